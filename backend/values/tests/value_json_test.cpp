@@ -17,6 +17,22 @@ Value decodeText(const char* text) {
     return decodeValue(json::parse(text));
 }
 
+using RefusalCase = std::pair<const char*, const char*>;
+
+// Each text must raise a FormatError whose text contains the reason.
+template <std::size_t N, typename Decode>
+void expectRefused(const RefusalCase (&cases)[N], Decode decode) {
+    for (const auto& [text, reason] : cases) {
+        SCOPED_TRACE(text);
+        try {
+            decode(text);
+            ADD_FAILURE() << "accepted";
+        } catch (const tw::FormatError& error) {
+            EXPECT_THAT(error.what(), HasSubstr(reason));
+        }
+    }
+}
+
 // Decoding as the REST interface writes values, and the lenient forms its own reader accepts.
 TEST(ValueJson, DecodesEveryKind) {
     const std::pair<const char*, Value> cases[] = {
@@ -120,7 +136,7 @@ TEST(ValueJson, RoundTripThroughTextIsLossless) {
 }
 
 TEST(ValueJson, RefusesMalformedValuesWithWhereAndWhy) {
-    const std::pair<const char*, const char*> cases[] = {
+    const RefusalCase cases[] = {
         {R"("text")", "a value must be an object such as {\"stringValue\": ...}, found string"},
         {R"({})", "exactly one member"},
         {R"({"stringValue": "a", "integerValue": "1"})", "exactly one member"},
@@ -152,15 +168,7 @@ TEST(ValueJson, RefusesMalformedValuesWithWhereAndWhy) {
         {R"({"mapValue": {"fields": {"a": {"arrayValue": {"values": [{"integerValue": "1"}, 7]}}}}})",
          "field a[1]: a value must be an object"},
     };
-    for (const auto& [text, reason] : cases) {
-        SCOPED_TRACE(text);
-        try {
-            decodeText(text);
-            ADD_FAILURE() << "accepted";
-        } catch (const tw::FormatError& error) {
-            EXPECT_THAT(error.what(), HasSubstr(reason));
-        }
-    }
+    expectRefused(cases, decodeText);
 }
 
 TEST(ValueJson, DeepNestingIsRefusedNotACrash) {
@@ -194,7 +202,7 @@ TEST(ValueJson, DocumentIdIsTheLastSegmentOfItsName) {
 }
 
 TEST(ValueJson, RefusesMalformedDocuments) {
-    const std::pair<const char*, const char*> cases[] = {
+    const RefusalCase cases[] = {
         {R"([])", "a document must be an object, found array"},
         {R"({"fields": {}})", "a document needs a \"name\" string"},
         {R"({"name": 7})", "a document needs a \"name\" string"},
@@ -203,15 +211,7 @@ TEST(ValueJson, RefusesMalformedDocuments) {
         {R"({"name": "a/events/e1", "fields": {"payload": {"mapValue": {"fields": {"n": {"integerValue": "x"}}}}}})",
          "document \"a/events/e1\", field payload.n: integerValue \"x\""},
     };
-    for (const auto& [text, reason] : cases) {
-        SCOPED_TRACE(text);
-        try {
-            decodeDocument(json::parse(text));
-            ADD_FAILURE() << "accepted";
-        } catch (const tw::FormatError& error) {
-            EXPECT_THAT(error.what(), HasSubstr(reason));
-        }
-    }
+    expectRefused(cases, [](const char* text) { decodeDocument(json::parse(text)); });
 }
 
 TEST(ValueJson, QueryAnswerYieldsItsDocumentsInOrder) {
@@ -229,7 +229,7 @@ TEST(ValueJson, QueryAnswerYieldsItsDocumentsInOrder) {
 }
 
 TEST(ValueJson, RefusesMalformedQueryAnswers) {
-    const std::pair<const char*, const char*> cases[] = {
+    const RefusalCase cases[] = {
         {"", "the query answer is not JSON: parse error"},
         {R"([{"document": )", "the query answer is not JSON"},
         {R"({"readTime": "x"})", "a query answer must be an array, found object"},
@@ -240,15 +240,7 @@ TEST(ValueJson, RefusesMalformedQueryAnswers) {
         {R"([{"document": {"name": "e/a"}}, {"error": {"code": 503, "status": "UNAVAILABLE"}}])",
          "query answer element 1: the query answer carries an error: UNAVAILABLE (503)"},
     };
-    for (const auto& [text, reason] : cases) {
-        SCOPED_TRACE(text);
-        try {
-            parseQueryResponse(text);
-            ADD_FAILURE() << "accepted";
-        } catch (const tw::FormatError& error) {
-            EXPECT_THAT(error.what(), HasSubstr(reason));
-        }
-    }
+    expectRefused(cases, parseQueryResponse);
 }
 
 } // namespace
