@@ -31,6 +31,10 @@ TEST(Map, SetAddsInOrderOrReplaces) {
     EXPECT_FALSE(map.contains("b"));
 }
 
+// Neither a character nor an unsigned integer that may not fit can silently become an integer.
+static_assert(!std::is_constructible_v<Value, char>);
+static_assert(!std::is_constructible_v<Value, std::uint64_t>);
+
 TEST(Value, ConstructorsPickTheKindTheCallerMeans) {
     EXPECT_EQ(Value().kind(), ValueKind::Null);
     EXPECT_EQ(Value(nullptr).kind(), ValueKind::Null);

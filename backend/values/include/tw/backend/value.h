@@ -96,6 +96,13 @@ enum class ValueKind {
 // The kind as error texts name it: "null", "a boolean", "an integer", "a text", "a map", ...
 std::string_view describe(ValueKind kind) noexcept;
 
+// Every integer type that fits a signed 64-bit integer. bool and the character types are not
+// integers here, so Value('a') does not compile.
+template <typename I>
+concept IntegerLike = std::integral<I> && !std::same_as<I, bool> && !std::same_as<I, char> &&
+                      !std::same_as<I, wchar_t> && !std::same_as<I, char8_t> && !std::same_as<I, char16_t> &&
+                      !std::same_as<I, char32_t> && (std::is_signed_v<I> || sizeof(I) < sizeof(std::int64_t));
+
 class Value {
 public:
     using Storage = std::variant<std::nullptr_t, bool, std::int64_t, double, std::string, Timestamp, Bytes,
@@ -105,11 +112,8 @@ public:
     Value() noexcept = default;
     Value(std::nullptr_t) noexcept {}
     Value(bool boolean) noexcept : storage_(std::in_place_type<bool>, boolean) {}
-    // Every integer type that fits a signed 64-bit integer; bool and char types are not integers here.
-    template <std::integral I>
-    requires(!std::same_as<I, bool> && (std::is_signed_v<I> || sizeof(I) < sizeof(std::int64_t)))
-        Value(I integer)
-    noexcept : storage_(std::in_place_type<std::int64_t>, integer) {}
+    template <IntegerLike I>
+    Value(I integer) noexcept : storage_(std::in_place_type<std::int64_t>, integer) {}
     Value(double number) noexcept : storage_(std::in_place_type<double>, number) {}
     Value(std::string text) noexcept : storage_(std::in_place_type<std::string>, std::move(text)) {}
     Value(std::string_view text) : storage_(std::in_place_type<std::string>, text) {}

@@ -9,7 +9,8 @@
 //   {"arrayValue": {"values": [...]}}   {"mapValue": {"fields": {"key": {...}}}}
 //
 // The backend client's cache and its bridges pass documents in this same form, so encoding and
-// decoding are exact inverses: decodeValue(encodeValue(v)) == v for every Value.
+// decoding are exact inverses: decodeValue(encodeValue(v)) == v for every Value. Texts, keys and
+// names must be UTF-8 to be written out as JSON text; every decoded one is.
 //
 // Every malformed input raises tw::FormatError, whose text says where the problem sits (a document's
 // name, a field path such as payload.items[2]) and what it is. Nothing here blocks or keeps state,
