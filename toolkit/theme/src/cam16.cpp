@@ -1,5 +1,7 @@
 #include "tw/theme/cam16.h"
 
+#include "cam16_inverse.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -29,6 +31,14 @@ double lerp(double start, double stop, double amount) {
 
 double signum(double value) {
     return value < 0 ? -1.0 : value == 0 ? 0.0 : 1.0;
+}
+
+// The CAM16-UCS coordinates follow from lightness, colourfulness and hue.
+Cam16 withUcs(double hue, double chroma, double j, double q, double m, double s) {
+    const double hueRadians = hue * pi / 180.0;
+    const double jstar = (1.0 + 100.0 * 0.007) * j / (1.0 + 0.007 * j);
+    const double mstar = 1.0 / 0.0228 * std::log1p(0.0228 * m);
+    return Cam16{hue, chroma, j, q, m, s, jstar, mstar * std::cos(hueRadians), mstar * std::sin(hueRadians)};
 }
 
 } // namespace
@@ -107,7 +117,6 @@ Cam16 Cam16::fromXyz(double x, double y, double z, const ViewingConditions& vc) 
     const double hue = atanDegrees < 0      ? atanDegrees + 360.0
                        : atanDegrees >= 360 ? atanDegrees - 360.0
                                             : atanDegrees;
-    const double hueRadians = hue * pi / 180.0;
 
     const double ac = p2 * vc.nbb;
     const double j = 100.0 * std::pow(ac / vc.aw, vc.c * vc.z);
@@ -120,36 +129,16 @@ Cam16 Cam16::fromXyz(double x, double y, double z, const ViewingConditions& vc) 
     const double chroma = alpha * std::sqrt(j / 100.0);
     const double colourfulness = chroma * vc.fLRoot;
     const double saturation = 50.0 * std::sqrt((alpha * vc.c) / (vc.aw + 4.0));
-    const double jstar = (1.0 + 100.0 * 0.007) * j / (1.0 + 0.007 * j);
-    const double mstar = 1.0 / 0.0228 * std::log1p(0.0228 * colourfulness);
-    return Cam16{hue,
-                 chroma,
-                 j,
-                 q,
-                 colourfulness,
-                 saturation,
-                 jstar,
-                 mstar * std::cos(hueRadians),
-                 mstar * std::sin(hueRadians)};
+    return withUcs(hue, chroma, j, q, colourfulness, saturation);
 }
 
 Cam16 Cam16::fromJch(double j, double chroma, double hue, const ViewingConditions& vc) {
     const double q = 4.0 / vc.c * std::sqrt(j / 100.0) * (vc.aw + 4.0) * vc.fLRoot;
     const double colourfulness = chroma * vc.fLRoot;
-    const double alpha = chroma / std::sqrt(j / 100.0);
+    // Black has no saturation rather than 0/0.
+    const double alpha = chroma == 0.0 || j == 0.0 ? 0.0 : chroma / std::sqrt(j / 100.0);
     const double saturation = 50.0 * std::sqrt((alpha * vc.c) / (vc.aw + 4.0));
-    const double hueRadians = hue * pi / 180.0;
-    const double jstar = (1.0 + 100.0 * 0.007) * j / (1.0 + 0.007 * j);
-    const double mstar = 1.0 / 0.0228 * std::log1p(0.0228 * colourfulness);
-    return Cam16{hue,
-                 chroma,
-                 j,
-                 q,
-                 colourfulness,
-                 saturation,
-                 jstar,
-                 mstar * std::cos(hueRadians),
-                 mstar * std::sin(hueRadians)};
+    return withUcs(hue, chroma, j, q, colourfulness, saturation);
 }
 
 std::array<double, 3> Cam16::toXyz(const ViewingConditions& vc) const {
@@ -162,13 +151,7 @@ std::array<double, 3> Cam16::toXyz(const ViewingConditions& vc) const {
     const double p2 = ac / vc.nbb;
     const double hSin = std::sin(hRad);
     const double hCos = std::cos(hRad);
-    const double gamma = 23.0 * (p2 + 0.305) * t / (23.0 * p1 + 11.0 * t * hCos + 108.0 * t * hSin);
-    const double a = gamma * hCos;
-    const double b = gamma * hSin;
-    const double rA = (460.0 * p2 + 451.0 * a + 288.0 * b) / 1403.0;
-    const double gA = (460.0 * p2 - 891.0 * a - 261.0 * b) / 1403.0;
-    const double bA = (460.0 * p2 - 220.0 * a - 6300.0 * b) / 1403.0;
-
+    const auto [rA, gA, bA] = detail::adaptedResponses(p2, t, p1, hSin, hCos);
     const auto unadapt = [&](double adapted) {
         const double base = std::max(0.0, (27.13 * std::abs(adapted)) / (400.0 - std::abs(adapted)));
         return signum(adapted) * (100.0 / vc.fl) * std::pow(base, 1.0 / 0.42);

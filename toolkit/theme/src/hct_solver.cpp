@@ -6,6 +6,7 @@
 // polygon that has the requested hue, found by bisection. The bisection stops at the planes where a
 // channel's 8-bit value changes, since nothing finer survives rounding.
 
+#include "cam16_inverse.h"
 #include "tw/theme/cam16.h"
 #include "tw/theme/hct.h"
 
@@ -241,12 +242,7 @@ std::optional<Argb> findResultByJ(double hueRadians, double chroma, double y) {
         const double t = std::pow(alpha * tInnerCoeff, 1.0 / 0.9);
         const double ac = vc.aw * std::pow(jNormalized, 1.0 / vc.c / vc.z);
         const double p2 = ac / vc.nbb;
-        const double gamma = 23.0 * (p2 + 0.305) * t / (23.0 * p1 + 11.0 * t * hCos + 108.0 * t * hSin);
-        const double a = gamma * hCos;
-        const double b = gamma * hSin;
-        const double rA = (460.0 * p2 + 451.0 * a + 288.0 * b) / 1403.0;
-        const double gA = (460.0 * p2 - 891.0 * a - 261.0 * b) / 1403.0;
-        const double bA = (460.0 * p2 - 220.0 * a - 6300.0 * b) / 1403.0;
+        const auto [rA, gA, bA] = detail::adaptedResponses(p2, t, p1, hSin, hCos);
         const Vec3 scaled{inverseChromaticAdaptation(rA), inverseChromaticAdaptation(gA),
                           inverseChromaticAdaptation(bA)};
         const Vec3 linrgb = multiply(scaled, linrgbFromScaledDiscount);

@@ -8,7 +8,6 @@
 namespace {
 
 using namespace tw::theme;
-using fixture::channelDistance;
 using fixture::hexOf;
 using fixture::parseArgb;
 using fixture::reference;
@@ -65,7 +64,7 @@ TEST(Cam16, RoundTripsThroughLightnessChromaAndHue) {
     EXPECT_EQ(failures, 0);
 }
 
-TEST(Cam16, UcsCoordinatesFollowColourfulnessAndHue) {
+TEST(Cam16, FromJchRebuildsTheOtherCorrelates) {
     const Cam16 cam = Cam16::fromArgb(0xFFE53935);
     const Cam16 same = Cam16::fromJch(cam.j, cam.chroma, cam.hue);
     EXPECT_NEAR(same.jstar, cam.jstar, 1e-9);
@@ -73,26 +72,19 @@ TEST(Cam16, UcsCoordinatesFollowColourfulnessAndHue) {
     EXPECT_NEAR(same.bstar, cam.bstar, 1e-9);
     EXPECT_NEAR(same.q, cam.q, 1e-9);
     EXPECT_NEAR(same.s, cam.s, 1e-9);
+    EXPECT_EQ(Cam16::fromJch(0.0, 0.0, 0.0).s, 0.0);
 }
 
 TEST(HctSolver, MatchesTheReferenceOverAGridOfRequests) {
-    int exact = 0;
-    int total = 0;
+    // Exact: the reference rounds the same way, and the last bits in which maths libraries differ
+    // have moved no channel over a rounding boundary here, natively or with MinGW.
     for (const auto& entry : reference()["solver"]) {
         const double hue = entry["hue"];
         const double chroma = entry["chroma"];
         const double tone = entry["tone"];
-        const Argb expected = parseArgb(entry["argb"]);
-        const Argb actual = solveHct(hue, chroma, tone);
-        ++total;
-        exact += actual == expected;
-        // Within one step of a channel: the last bits of pow and atan2 differ between maths
-        // libraries, which can move a value that lies on a rounding boundary.
-        EXPECT_LE(channelDistance(actual, expected), 1)
-            << "h " << hue << " c " << chroma << " t " << tone << ": " << hexOf(actual) << " for "
-            << hexOf(expected);
+        EXPECT_EQ(hexOf(solveHct(hue, chroma, tone)), entry["argb"].get<std::string>())
+            << "h " << hue << " c " << chroma << " t " << tone;
     }
-    EXPECT_EQ(exact, total) << "off by one in a channel: " << total - exact;
 }
 
 TEST(HctSolver, ReducesChromaButKeepsHueAndTone) {

@@ -1,8 +1,6 @@
 #include "reference_fixture.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
@@ -27,11 +25,6 @@ std::string hexOf(Argb argb) {
     char text[11];
     std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(argb));
     return text;
-}
-
-int channelDistance(Argb a, Argb b) {
-    return std::max({std::abs(alphaOf(a) - alphaOf(b)), std::abs(redOf(a) - redOf(b)),
-                     std::abs(greenOf(a) - greenOf(b)), std::abs(blueOf(a) - blueOf(b))});
 }
 
 } // namespace tw::theme::fixture

@@ -14,7 +14,4 @@ const nlohmann::json& reference();
 Argb parseArgb(const nlohmann::json& hex);
 std::string hexOf(Argb argb);
 
-// The largest difference between two colours in any channel.
-int channelDistance(Argb a, Argb b);
-
 } // namespace tw::theme::fixture

@@ -10,7 +10,6 @@ namespace {
 
 using namespace tw::theme;
 using dynamic::Role;
-using fixture::channelDistance;
 using fixture::hexOf;
 using fixture::parseArgb;
 using fixture::reference;

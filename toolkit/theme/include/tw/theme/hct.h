@@ -20,9 +20,6 @@ public:
     double tone() const { return tone_; }
     Argb toArgb() const { return argb_; }
 
-    // Yellow-green hues: their light tones look dull when taken straight from the gamut boundary.
-    static bool isYellow(double hue) { return hue >= 105.0 && hue < 125.0; }
-
 private:
     explicit Hct(Argb argb);
 
