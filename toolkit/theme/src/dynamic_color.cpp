@@ -56,7 +56,7 @@ struct ToneDeltaPair {
 
 enum class Palette { primary, secondary, tertiary, neutral, neutralVariant, error };
 
-struct Spec {
+struct Rule {
     Palette palette;
     ContrastCurve lightTone;
     ContrastCurve darkTone;
@@ -95,28 +95,28 @@ constexpr AccentRoles accents[] = {
     {Palette::error, Role::error, Role::onError, Role::errorContainer, Role::onErrorContainer},
 };
 
-std::optional<Spec> accentSpec(Role role, const Scheme& scheme) {
+std::optional<Rule> accentRule(Role role, const Scheme& scheme) {
     for (const AccentRoles& a : accents) {
         const ToneDeltaPair pair{a.container, a.accent, 10.0, Polarity::nearer, false};
         if (role == a.accent) {
-            return Spec{a.palette, fixed(40), fixed(80), true, highestSurface(scheme), accentContrast, pair};
+            return Rule{a.palette, fixed(40), fixed(80), true, highestSurface(scheme), accentContrast, pair};
         }
         if (role == a.onAccent) {
-            return Spec{a.palette, fixed(100), fixed(20), false, a.accent, onAccentContrast};
+            return Rule{a.palette, fixed(100), fixed(20), false, a.accent, onAccentContrast};
         }
         if (role == a.container) {
-            return Spec{a.palette,         fixed(90), fixed(30), true, highestSurface(scheme),
+            return Rule{a.palette,         fixed(90), fixed(30), true, highestSurface(scheme),
                         containerContrast, pair};
         }
         if (role == a.onContainer) {
-            return Spec{a.palette, fixed(30), fixed(90), false, a.container, onContainerContrast};
+            return Rule{a.palette, fixed(30), fixed(90), false, a.container, onContainerContrast};
         }
     }
     return std::nullopt;
 }
 
-Spec specOf(Role role, const Scheme& scheme) {
-    if (auto accent = accentSpec(role, scheme)) {
+Rule ruleOf(Role role, const Scheme& scheme) {
+    if (auto accent = accentRule(role, scheme)) {
         return *accent;
     }
     const Role onHighest = highestSurface(scheme);
@@ -183,8 +183,8 @@ const TonalPalette& paletteOf(Palette palette, const SchemePalettes& palettes) {
     return palettes.error;
 }
 
-double initialTone(const Spec& spec, const Scheme& scheme) {
-    return (scheme.isDark ? spec.darkTone : spec.lightTone).at(scheme.contrastLevel);
+double initialTone(const Rule& rule, const Scheme& scheme) {
+    return (scheme.isDark ? rule.darkTone : rule.lightTone).at(scheme.contrastLevel);
 }
 
 bool prefersLightForeground(double tone) {
@@ -207,7 +207,7 @@ double foregroundTone(double backgroundTone, double ratio) {
     return darkerRatio >= ratio || darkerRatio >= lighterRatio ? darkerTone : lighterTone;
 }
 
-// The tone of `spec`'s initial value, or the foreground tone when that falls short of `ratio`
+// `tone` as it is, or the foreground tone when it falls short of `ratio` against the background
 // (always the latter when contrast is being reduced, which asks for no more than the minimum).
 double meetContrast(double tone, double backgroundTone, double ratio, const Scheme& scheme) {
     if (scheme.contrastLevel < 0 || contrast::ratioOfTones(backgroundTone, tone) < ratio) {
@@ -222,15 +222,15 @@ double pairTone(Role role, const ToneDeltaPair& pair, double backgroundTone, con
                            (pair.polarity == Polarity::darker && scheme.isDark);
     const Role nearer = aIsNearer ? pair.roleA : pair.roleB;
     const Role farther = aIsNearer ? pair.roleB : pair.roleA;
-    const Spec nearerSpec = specOf(nearer, scheme);
-    const Spec fartherSpec = specOf(farther, scheme);
+    const Rule nearerRule = ruleOf(nearer, scheme);
+    const Rule fartherRule = ruleOf(farther, scheme);
     const double expansion = scheme.isDark ? 1.0 : -1.0;
     const double delta = pair.delta;
 
-    double nTone = meetContrast(initialTone(nearerSpec, scheme), backgroundTone,
-                                nearerSpec.contrast.at(scheme.contrastLevel), scheme);
-    double fTone = meetContrast(initialTone(fartherSpec, scheme), backgroundTone,
-                                fartherSpec.contrast.at(scheme.contrastLevel), scheme);
+    double nTone = meetContrast(initialTone(nearerRule, scheme), backgroundTone,
+                                nearerRule.contrast.at(scheme.contrastLevel), scheme);
+    double fTone = meetContrast(initialTone(fartherRule, scheme), backgroundTone,
+                                fartherRule.contrast.at(scheme.contrastLevel), scheme);
 
     // Too close: push the farther one out, and if it hits the end of the range, pull the nearer in.
     if ((fTone - nTone) * expansion < delta) {
@@ -265,24 +265,24 @@ double pairTone(Role role, const ToneDeltaPair& pair, double backgroundTone, con
 } // namespace
 
 double toneOf(Role role, const Scheme& scheme) {
-    const Spec spec = specOf(role, scheme);
-    if (!spec.background) {
-        return initialTone(spec, scheme);
+    const Rule rule = ruleOf(role, scheme);
+    if (!rule.background) {
+        return initialTone(rule, scheme);
     }
-    const double backgroundTone = toneOf(*spec.background, scheme);
-    if (spec.pair) {
-        return pairTone(role, *spec.pair, backgroundTone, scheme);
+    const double backgroundTone = toneOf(*rule.background, scheme);
+    if (rule.pair) {
+        return pairTone(role, *rule.pair, backgroundTone, scheme);
     }
-    const double ratio = spec.contrast.at(scheme.contrastLevel);
-    double tone = meetContrast(initialTone(spec, scheme), backgroundTone, ratio, scheme);
-    if (spec.isBackground && 50.0 <= tone && tone < 60.0) {
+    const double ratio = rule.contrast.at(scheme.contrastLevel);
+    double tone = meetContrast(initialTone(rule, scheme), backgroundTone, ratio, scheme);
+    if (rule.isBackground && 50.0 <= tone && tone < 60.0) {
         tone = contrast::ratioOfTones(49.0, backgroundTone) >= ratio ? 49.0 : 60.0;
     }
     return tone;
 }
 
 Argb argbOf(Role role, const Scheme& scheme) {
-    return paletteOf(specOf(role, scheme).palette, scheme.palettes).tone(toneOf(role, scheme));
+    return paletteOf(ruleOf(role, scheme).palette, scheme.palettes).tone(toneOf(role, scheme));
 }
 
 } // namespace tw::theme::dynamic

@@ -23,12 +23,12 @@ const pkg = JSON.parse(readFileSync(join(pkgDir, 'package.json'), 'utf8'));
 // Release 0.4.0 imports some of its own modules without the ".js" suffix, which Node's ES module
 // resolver refuses; this hook retries such relative imports with the suffix.
 register('data:text/javascript,' + encodeURIComponent(`
-  export async function resolve(specifier, context, next) {
+  export async function resolve(request, context, next) {
     try {
-      return await next(specifier, context);
+      return await next(request, context);
     } catch (error) {
-      if (error.code !== 'ERR_MODULE_NOT_FOUND' || !specifier.startsWith('.')) throw error;
-      return next(specifier + '.js', context);
+      if (error.code !== 'ERR_MODULE_NOT_FOUND' || !request.startsWith('.')) throw error;
+      return next(request + '.js', context);
     }
   }`));
 const mcu = await import(pathToFileURL(join(pkgDir, 'index.js')).href);
@@ -99,6 +99,6 @@ const seedEntries = seeds.map((seed) => {
 });
 
 process.stdout.write(JSON.stringify({
-  generator: `${pkg.name} ${pkg.version}, SchemeTonalSpot, default spec version`,
+  generator: `${pkg.name} ${pkg.version}, SchemeTonalSpot, default (2021) rules`,
   hct, solver, seeds: seedEntries,
 }, null, 1) + '\n');
