@@ -31,14 +31,16 @@ TEST(TimestampTest, FormatsAndParsesRfc3339) {
 
 TEST(TimestampTest, ParsesOffsetsAndShortFractions) {
     EXPECT_EQ(firestore::parseTimestamp("2024-03-01T14:00:00+02:00"), (Timestamp{1'709'294'400, 0}));
-    EXPECT_EQ(firestore::parseTimestamp("2024-03-01T11:30:00.5-00:30"), (Timestamp{1'709'294'400, 500'000'000}));
+    EXPECT_EQ(firestore::parseTimestamp("2024-03-01T11:30:00.5-00:30"),
+              (Timestamp{1'709'294'400, 500'000'000}));
     EXPECT_EQ(firestore::parseTimestamp("1970-01-01t00:00:00.000001z"), (Timestamp{0, 1000}));
 }
 
 TEST(TimestampTest, RefusesWhatIsNotATimestamp) {
-    for (const char* text : {"", "2024-03-01", "2024-03-01T12:00:00", "2024-02-30T00:00:00Z",
-                             "2024-03-01T24:00:00Z", "2024-03-01T12:00:00.Z", "2024-03-01T12:00:00.1234567890Z",
-                             "2024-03-01T12:00:00Zjunk", "2024-03-01T12:00:00+2:00", "20x4-03-01T12:00:00Z"})
+    for (const char* text :
+         {"", "2024-03-01", "2024-03-01T12:00:00", "2024-02-30T00:00:00Z", "2024-03-01T24:00:00Z",
+          "2024-03-01T12:00:00.Z", "2024-03-01T12:00:00.1234567890Z", "2024-03-01T12:00:00Zjunk",
+          "2024-03-01T12:00:00+2:00", "20x4-03-01T12:00:00Z"})
         EXPECT_THROW(firestore::parseTimestamp(text), std::invalid_argument) << text;
 }
 

@@ -18,7 +18,8 @@ PairingService::Config unreachableBackend() {
 TEST(PairingServiceTest, ABackendThatCannotBeReachedIsUnavailableNotAFailedAttempt) {
     PairingService service(unreachableBackend());
     for (int i = 0; i < 8; ++i) {
-        const PairingReply reply = service.pair("Bearer some-token", "application/json", R"({"code":"123456"})");
+        const PairingReply reply =
+            service.pair("Bearer some-token", "application/json", R"({"code":"123456"})");
         EXPECT_EQ(reply.status, 503);
         EXPECT_EQ(reply.body, (nlohmann::json{{"error", pairing_texts::kUnavailable}}));
         EXPECT_EQ(reply.logNote.find("some-token"), std::string::npos) << "tokens never reach the log";

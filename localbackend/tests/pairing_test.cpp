@@ -4,12 +4,11 @@
 #include "test_backend.h"
 #include "tw/localbackend/phone_app.h"
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <future>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 namespace tw::localbackend::testing {
 namespace {
@@ -105,25 +104,24 @@ TEST_F(PairingTest, MalformedRequestsAreRefused) {
     }
     // A charset parameter is fine.
     const std::string code = phone.issuePairingCode(phoneUser);
-    EXPECT_EQ(postToPairing(bearer, "{\"code\":\"" + code + "\"}", "application/json; charset=utf-8").status, 200);
+    EXPECT_EQ(postToPairing(bearer, "{\"code\":\"" + code + "\"}", "application/json; charset=utf-8").status,
+              200);
 }
 
 TEST_F(PairingTest, MissingOrBogusTokensAreRefused) {
     const std::string code = phone.issuePairingCode(phoneUser);
     const std::string body = nlohmann::json{{"code", code}}.dump();
     // An unsigned token of the emulator's form, for a user that does not exist.
-    const std::string forged = "eyJhbGciOiJub25lIiwidHlwIjoiSldUIn0."
-                               "eyJ1c2VyX2lkIjoibm9ib2R5Iiwic3ViIjoibm9ib2R5IiwiYXVkIjoidGlkZXdpbmtjbG91ZCJ9.";
+    const std::string forged =
+        "eyJhbGciOiJub25lIiwidHlwIjoiSldUIn0."
+        "eyJ1c2VyX2lkIjoibm9ib2R5Iiwic3ViIjoibm9ib2R5IiwiYXVkIjoidGlkZXdpbmtjbG91ZCJ9.";
     struct Case {
         std::optional<std::string> authorization;
         const char* text;
     } cases[] = {
-        {std::nullopt, kNotSignedIn},
-        {"Bearer ", kNotSignedIn},
-        {"Basic " + pc.idToken, kNotSignedIn},
-        {pc.idToken, kNotSignedIn},
-        {"Bearer not-a-token", kSignInInvalid},
-        {"Bearer " + forged, kSignInInvalid},
+        {std::nullopt, kNotSignedIn},           {"Bearer ", kNotSignedIn},
+        {"Basic " + pc.idToken, kNotSignedIn},  {pc.idToken, kNotSignedIn},
+        {"Bearer not-a-token", kSignInInvalid}, {"Bearer " + forged, kSignInInvalid},
         {"Bearer owner", kSignInInvalid},
     };
     for (const auto& c : cases) {
@@ -163,7 +161,8 @@ TEST_F(PairingTest, OneCodePairsOnePcWhenTwoRace) {
 TEST_F(PairingTest, OnlyPostOnTheRootIsServed) {
     const HttpReply get = postToPairing(std::nullopt, "", "", "GET", "/");
     expectError(get, 405, kOnlyPost);
-    expectError(postToPairing("Bearer " + pc.idToken, "{}", "application/json", "POST", "/pair"), 404, kNotFound);
+    expectError(postToPairing("Bearer " + pc.idToken, "{}", "application/json", "POST", "/pair"), 404,
+                kNotFound);
 }
 
 } // namespace

@@ -4,11 +4,10 @@
 #include "tw/localbackend/firestore_value.h"
 #include "tw/localbackend/phone_app.h"
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cstdio>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <regex>
 #include <sys/wait.h>
 
@@ -46,7 +45,9 @@ CommandResult phoneCommand(const std::vector<std::string>& args) {
     return result;
 }
 
-std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+std::string firstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
 
 nlohmann::json fieldsOf(const std::string& path) {
     const auto document = store().get(path);
@@ -96,7 +97,8 @@ TEST(PhoneCommandsTest, WriteEventStoresEveryKindOfField) {
 
 TEST(PhoneCommandsTest, TimestampIsNowNullOrAbsentAsAsked) {
     const std::string user = newPhoneUser();
-    const auto before = firestore::Timestamp::fromTimePoint(std::chrono::system_clock::now() - std::chrono::seconds(5));
+    const auto before =
+        firestore::Timestamp::fromTimePoint(std::chrono::system_clock::now() - std::chrono::seconds(5));
     const auto write = [&](std::vector<std::string> extra) {
         std::vector<std::string> args = {"write-event", user, "--id", newDocumentId()};
         args.insert(args.end(), extra.begin(), extra.end());

@@ -14,16 +14,18 @@ protected:
         pc = signUpAnonymously();
         phoneUser = newPhoneUser();
         otherPhoneUser = newPhoneUser();
-        older = phone.writeEvent(phoneUser, Fields().setText("title", "older").setTimestamp("timestamp", {100, 0}));
-        newer = phone.writeEvent(phoneUser, Fields().setText("title", "newer").setTimestamp("timestamp", {200, 0}));
+        older = phone.writeEvent(phoneUser,
+                                 Fields().setText("title", "older").setTimestamp("timestamp", {100, 0}));
+        newer = phone.writeEvent(phoneUser,
+                                 Fields().setText("title", "newer").setTimestamp("timestamp", {200, 0}));
         phone.writeEvent(otherPhoneUser, Fields().setTimestamp("timestamp", {150, 0}));
     }
 
     void pairPc(const User& user, const std::string& phone) {
-        store().commit(nlohmann::json::array(
-            {{{"update",
-               {{"name", store().documentName("pairings/" + user.uid)},
-                {"fields", {{"userId", firestore::stringValue(phone)}}}}}}}));
+        store().commit(
+            nlohmann::json::array({{{"update",
+                                     {{"name", store().documentName("pairings/" + user.uid)},
+                                      {"fields", {{"userId", firestore::stringValue(phone)}}}}}}}));
     }
 
     PhoneApp phone{backend().firestore};

@@ -3,7 +3,6 @@
 #include "tw/localbackend/phone_app.h"
 
 #include <httplib.h>
-
 #include <stdexcept>
 
 namespace tw::localbackend::testing {
@@ -26,7 +25,9 @@ User signUpAnonymously() {
     return User{reply.body.at("localId").get<std::string>(), reply.body.at("idToken").get<std::string>()};
 }
 
-std::string newPhoneUser() { return "phone-" + newDocumentId(); }
+std::string newPhoneUser() {
+    return "phone-" + newDocumentId();
+}
 
 JsonReply queryEvents(const std::string& idToken, const std::string& userId) {
     const nlohmann::json query = {
@@ -37,7 +38,8 @@ JsonReply queryEvents(const std::string& idToken, const std::string& userId) {
              {{"field", {{"fieldPath", "userId"}}}, {"op", "EQUAL"}, {"value", {{"stringValue", userId}}}}}}},
           {"orderBy", {{{"field", {{"fieldPath", "timestamp"}}}, {"direction", "DESCENDING"}}}},
           {"limit", 500}}}};
-    return RestClient(backend().firestore).call("POST", store().documentsUrlPath() + ":runQuery", query, idToken);
+    return RestClient(backend().firestore)
+        .call("POST", store().documentsUrlPath() + ":runQuery", query, idToken);
 }
 
 std::vector<std::string> documentIds(const JsonReply& reply) {
@@ -51,7 +53,9 @@ std::vector<std::string> documentIds(const JsonReply& reply) {
     return ids;
 }
 
-nlohmann::json HttpReply::json() const { return nlohmann::json::parse(body); }
+nlohmann::json HttpReply::json() const {
+    return nlohmann::json::parse(body);
+}
 
 HttpReply postToPairing(const std::optional<std::string>& authorization, const std::string& body,
                         const std::string& contentType, const std::string& method, const std::string& path) {
@@ -65,8 +69,8 @@ HttpReply postToPairing(const std::optional<std::string>& authorization, const s
     httplib::Headers headers;
     if (authorization)
         headers.emplace("Authorization", *authorization);
-    httplib::Result result = method == "POST" ? client.Post(path, headers, body, contentType.c_str())
-                                              : client.Get(path, headers);
+    httplib::Result result =
+        method == "POST" ? client.Post(path, headers, body, contentType.c_str()) : client.Get(path, headers);
     if (!result)
         throw std::runtime_error("no answer from the pairing service: " + httplib::to_string(result.error()));
     return HttpReply{result->status, result->get_header_value("Content-Type"),

@@ -13,8 +13,8 @@ AttemptLimiter::AttemptLimiter(Config config) : config_(config) {}
 
 void AttemptLimiter::forgetStale(Entry& entry, Clock::time_point now) const {
     const bool blocked = entry.blockedUntil > now;
-    if (!blocked && entry.failures > 0 && (entry.failures >= config_.maxFailures ||
-                                           now - entry.lastFailure >= config_.cooldown)) {
+    if (!blocked && entry.failures > 0 &&
+        (entry.failures >= config_.maxFailures || now - entry.lastFailure >= config_.cooldown)) {
         entry.failures = 0;
         entry.blockedUntil = {};
     }
@@ -33,7 +33,7 @@ void AttemptLimiter::prune(Clock::time_point now) {
 }
 
 std::optional<AttemptLimiter::Clock::duration> AttemptLimiter::begin(const std::string& user,
-                                                                    Clock::time_point now) {
+                                                                     Clock::time_point now) {
     std::lock_guard lock(mutex_);
     prune(now);
     Entry& entry = entries_[user];

@@ -3,12 +3,11 @@
 
 #include "pairing_service.h"
 
-#include <httplib.h>
-
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <httplib.h>
 #include <iostream>
 #include <mutex>
 #include <thread>

@@ -25,7 +25,9 @@ std::string lowercase(std::string_view text) {
 // "application/json", with or without parameters such as a charset.
 bool isJsonContentType(std::string_view contentType) {
     std::string type = lowercase(contentType.substr(0, contentType.find(';')));
-    const auto notSpace = [](unsigned char c) { return !std::isspace(c); };
+    const auto notSpace = [](unsigned char c) {
+        return !std::isspace(c);
+    };
     type.erase(type.begin(), std::find_if(type.begin(), type.end(), notSpace));
     type.erase(std::find_if(type.rbegin(), type.rend(), notSpace).base(), type.end());
     return type == "application/json";
@@ -42,7 +44,8 @@ std::optional<std::string> bearerToken(std::string_view authorization) {
 }
 
 bool isSixDigits(const std::string& code) {
-    return code.size() == 6 && std::all_of(code.begin(), code.end(), [](unsigned char c) { return std::isdigit(c); });
+    return code.size() == 6 &&
+           std::all_of(code.begin(), code.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
 } // namespace
@@ -58,14 +61,15 @@ PairingService::PairingService(Config config)
       limiter_(config_.limits) {}
 
 std::optional<std::string> PairingService::verifiedUser(const std::string& idToken) const {
-    const JsonReply reply = auth_.call("POST", "/identitytoolkit.googleapis.com/v1/accounts:lookup?key=" + config_.apiKey,
-                                       {{"idToken", idToken}});
+    const JsonReply reply =
+        auth_.call("POST", "/identitytoolkit.googleapis.com/v1/accounts:lookup?key=" + config_.apiKey,
+                   {{"idToken", idToken}});
     // Whatever the emulator answers but a user is a refusal: it also fails with a 500 on some
     // forged tokens. Only no answer at all (UnavailableError) means it is down.
     if (reply.status != 200)
         return std::nullopt;
-    const auto& users = reply.body.is_object() ? reply.body.value("users", nlohmann::json::array())
-                                               : nlohmann::json::array();
+    const auto& users =
+        reply.body.is_object() ? reply.body.value("users", nlohmann::json::array()) : nlohmann::json::array();
     if (!users.is_array() || users.size() != 1 || !users[0].is_object() || !users[0].contains("localId") ||
         !users[0]["localId"].is_string() || users[0]["localId"].get<std::string>().empty())
         return std::nullopt;
@@ -91,7 +95,8 @@ PairingReply PairingService::pair(std::string_view authorization, std::string_vi
     if (!isJsonContentType(contentType))
         return failure(415, kNotJson, "pc=" + *pcUser + ": content type is not JSON");
     const nlohmann::json request = nlohmann::json::parse(body, nullptr, false);
-    if (request.is_discarded() || !request.is_object() || !request.contains("code") || !request["code"].is_string())
+    if (request.is_discarded() || !request.is_object() || !request.contains("code") ||
+        !request["code"].is_string())
         return failure(400, kMalformed, "pc=" + *pcUser + ": body is not {\"code\": \"...\"}");
     const std::string code = request["code"].get<std::string>();
     if (!isSixDigits(code))
@@ -134,7 +139,8 @@ PairingReply PairingService::redeem(const std::string& pcUser, const std::string
         return failure(410, kExpiredCode, note + ": expired");
 
     nlohmann::json useCode = {
-        {"update", {{"name", store_.documentName(codePath)}, {"fields", {{"usedBy", firestore::stringValue(pcUser)}}}}},
+        {"update",
+         {{"name", store_.documentName(codePath)}, {"fields", {{"usedBy", firestore::stringValue(pcUser)}}}}},
         {"updateMask", {{"fieldPaths", {"usedBy", "usedAt"}}}},
         {"updateTransforms", {{{"fieldPath", "usedAt"}, {"setToServerValue", "REQUEST_TIME"}}}},
         // Fails when another request used the code since it was read.
@@ -142,7 +148,8 @@ PairingReply PairingService::redeem(const std::string& pcUser, const std::string
     };
     nlohmann::json recordPairing = {
         {"update",
-         {{"name", store_.documentName("pairings/" + pcUser)}, {"fields", {{"userId", firestore::stringValue(*phoneUser)}}}}},
+         {{"name", store_.documentName("pairings/" + pcUser)},
+          {"fields", {{"userId", firestore::stringValue(*phoneUser)}}}}},
         {"updateTransforms", {{{"fieldPath", "pairedAt"}, {"setToServerValue", "REQUEST_TIME"}}}},
     };
     try {
@@ -152,7 +159,8 @@ PairingReply PairingService::redeem(const std::string& pcUser, const std::string
             return failure(410, kUsedCode, note + ": used by a parallel request");
         throw;
     }
-    return PairingReply{200, {{"userId", *phoneUser}}, std::nullopt, note + ": paired with phone user " + *phoneUser};
+    return PairingReply{
+        200, {{"userId", *phoneUser}}, std::nullopt, note + ": paired with phone user " + *phoneUser};
 }
 
 } // namespace tw::localbackend

@@ -23,7 +23,8 @@ inline constexpr const char* kUsedCode =
 inline constexpr const char* kExpiredCode =
     "Dieser Code ist abgelaufen. Bitte auf dem iPhone einen neuen Code erzeugen.";
 inline constexpr const char* kTooManyAttempts = "Zu viele Fehlversuche. Bitte später erneut versuchen.";
-inline constexpr const char* kUnavailable = "Der Dienst ist gerade nicht erreichbar. Bitte später erneut versuchen.";
+inline constexpr const char* kUnavailable =
+    "Der Dienst ist gerade nicht erreichbar. Bitte später erneut versuchen.";
 inline constexpr const char* kNotFound = "Nicht gefunden.";
 inline constexpr const char* kOnlyPost = "Nur POST ist erlaubt.";
 inline constexpr const char* kTooLarge = "Die Anfrage ist zu groß.";
@@ -32,9 +33,9 @@ inline constexpr const char* kInternal = "Interner Fehler.";
 
 struct PairingReply {
     int status = 200;
-    nlohmann::json body;                   // {"userId": ...} or {"error": ...}
-    std::optional<int> retryAfterSeconds;  // for 429
-    std::string logNote;                   // what the log says; never a token or a whole code
+    nlohmann::json body;                  // {"userId": ...} or {"error": ...}
+    std::optional<int> retryAfterSeconds; // for 429
+    std::string logNote;                  // what the log says; never a token or a whole code
 };
 
 // The pairing endpoint: turns a pairing code that the phone app issued into the phone user's id,

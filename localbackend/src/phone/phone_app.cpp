@@ -46,8 +46,8 @@ std::string fieldPath(const std::string& name) {
     return quoted + "`";
 }
 
-nlohmann::json documentWrite(const FirestoreAdmin& store, const std::string& path, const nlohmann::json& values,
-                             const Fields& fields) {
+nlohmann::json documentWrite(const FirestoreAdmin& store, const std::string& path,
+                             const nlohmann::json& values, const Fields& fields) {
     nlohmann::json write = {{"update", {{"name", store.documentName(path)}, {"fields", values}}}};
     if (!fields.requestTimeFields().empty())
         write["updateTransforms"] = requestTimeTransforms(fields);
@@ -70,7 +70,9 @@ Fields& Fields::setTimestamp(const std::string& name, firestore::Timestamp t) {
     return set(name, firestore::timestampValue(t));
 }
 
-Fields& Fields::setNull(const std::string& name) { return set(name, firestore::nullValue()); }
+Fields& Fields::setNull(const std::string& name) {
+    return set(name, firestore::nullValue());
+}
 
 Fields& Fields::setRequestTime(const std::string& name) {
     forget(name);
@@ -84,7 +86,9 @@ Fields& Fields::remove(const std::string& name) {
     return *this;
 }
 
-bool Fields::empty() const { return values_.empty() && requestTime_.empty() && removed_.empty(); }
+bool Fields::empty() const {
+    return values_.empty() && requestTime_.empty() && removed_.empty();
+}
 
 void Fields::forget(const std::string& name) {
     values_.erase(name);
@@ -92,7 +96,8 @@ void Fields::forget(const std::string& name) {
     std::erase(removed_, name);
 }
 
-PhoneApp::PhoneApp(HostPort firestore, std::string projectId) : store_(std::move(firestore), std::move(projectId)) {}
+PhoneApp::PhoneApp(HostPort firestore, std::string projectId)
+    : store_(std::move(firestore), std::move(projectId)) {}
 
 std::string PhoneApp::issuePairingCode(const std::string& userId, std::chrono::seconds lifetime) {
     if (userId.empty())
@@ -112,8 +117,8 @@ std::string PhoneApp::issuePairingCode(const std::string& userId, std::chrono::s
             // A code still waiting for its PC stays that user's; a used or expired one is free again.
             const auto& old = (*existing)["fields"];
             const auto expires = firestore::timestampField(old, "expiresAt");
-            const bool free = old.contains("usedBy") || !expires ||
-                              *expires <= firestore::Timestamp::fromTimePoint(now);
+            const bool free =
+                old.contains("usedBy") || !expires || *expires <= firestore::Timestamp::fromTimePoint(now);
             if (!free)
                 continue;
             write["currentDocument"] = {{"updateTime", (*existing)["updateTime"]}};
@@ -165,7 +170,9 @@ void PhoneApp::deleteEvent(const std::string& id) {
         {{{"delete", store_.documentName("events/" + id)}, {"currentDocument", {{"exists", true}}}}}));
 }
 
-void PhoneApp::clearAll() { store_.clear(); }
+void PhoneApp::clearAll() {
+    store_.clear();
+}
 
 std::string newDocumentId() {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";

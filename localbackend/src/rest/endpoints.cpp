@@ -25,8 +25,8 @@ Endpoints Endpoints::fromEnvFile(const std::filesystem::path& path) {
             throw std::runtime_error(path.string() + " does not set " + name);
         return it->second;
     };
-    return Endpoints{HostPort::parse(value(kAuthHostVariable)), HostPort::parse(value(kFirestoreHostVariable)),
-                     value(kPairingUrlVariable)};
+    return Endpoints{HostPort::parse(value(kAuthHostVariable)),
+                     HostPort::parse(value(kFirestoreHostVariable)), value(kPairingUrlVariable)};
 }
 
 Endpoints Endpoints::fromTestEnvironment() {

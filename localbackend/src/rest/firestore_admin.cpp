@@ -41,13 +41,15 @@ std::optional<nlohmann::json> FirestoreAdmin::get(const std::string& path) const
 }
 
 nlohmann::json FirestoreAdmin::commit(const nlohmann::json& writes) const {
-    const JsonReply reply = rest_.call("POST", documentsUrlPath() + ":commit", {{"writes", writes}}, kOwnerToken);
+    const JsonReply reply =
+        rest_.call("POST", documentsUrlPath() + ":commit", {{"writes", writes}}, kOwnerToken);
     throwUnlessOk(reply);
     return reply.body;
 }
 
 void FirestoreAdmin::clear() const {
-    throwUnlessOk(rest_.call("DELETE", "/emulator/v1/projects/" + projectId_ + "/databases/(default)/documents",
+    throwUnlessOk(rest_.call("DELETE",
+                             "/emulator/v1/projects/" + projectId_ + "/databases/(default)/documents",
                              nullptr, kOwnerToken));
 }
 

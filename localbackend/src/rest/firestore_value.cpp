@@ -41,8 +41,8 @@ Timestamp Timestamp::fromTimePoint(system_clock::time_point t) {
 }
 
 system_clock::time_point Timestamp::toTimePoint() const {
-    return system_clock::time_point(duration_cast<system_clock::duration>(std::chrono::seconds(seconds) +
-                                                                           nanoseconds(nanos)));
+    return system_clock::time_point(
+        duration_cast<system_clock::duration>(std::chrono::seconds(seconds) + nanoseconds(nanos)));
 }
 
 std::string formatTimestamp(Timestamp t) {
@@ -119,11 +119,17 @@ Timestamp parseTimestamp(std::string_view text) {
     return Timestamp{seconds, static_cast<std::int32_t>(nanos)};
 }
 
-nlohmann::json stringValue(std::string_view text) { return {{"stringValue", std::string(text)}}; }
+nlohmann::json stringValue(std::string_view text) {
+    return {{"stringValue", std::string(text)}};
+}
 
-nlohmann::json timestampValue(Timestamp t) { return {{"timestampValue", formatTimestamp(t)}}; }
+nlohmann::json timestampValue(Timestamp t) {
+    return {{"timestampValue", formatTimestamp(t)}};
+}
 
-nlohmann::json nullValue() { return {{"nullValue", nullptr}}; }
+nlohmann::json nullValue() {
+    return {{"nullValue", nullptr}};
+}
 
 nlohmann::json fromJson(const nlohmann::json& plain) {
     switch (plain.type()) {
