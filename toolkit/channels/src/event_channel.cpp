@@ -33,6 +33,7 @@ void sendCancel(const std::string& channel, std::int64_t id) {
 
 // The app side's handler of one channel's events: it routes each event to its stream by id. Set on
 // the first listen of the channel and kept until the engine ends, which releases (deletes) it.
+// Keyed by messenger too, so a second engine (tests) gets routers of its own.
 class EventRouter {
 public:
     static EventRouter& of(const std::string& channel);
@@ -41,29 +42,33 @@ public:
     void remove(std::int64_t id) { streams_.erase(id); }
 
 private:
-    explicit EventRouter(std::string channel) : channel_(std::move(channel)) {}
-    ~EventRouter() { routers().erase(channel_); }
+    using Key = std::pair<TwMessenger*, std::string>;
 
-    static std::map<std::string, EventRouter*>& routers() {
-        static std::map<std::string, EventRouter*> all;
+    EventRouter(TwMessenger* messenger, std::string channel)
+        : key_(messenger, channel), channel_(std::move(channel)) {}
+    ~EventRouter() { routers().erase(key_); }
+
+    static std::map<Key, EventRouter*>& routers() {
+        static std::map<Key, EventRouter*> all;
         return all;
     }
     static void onMessage(void* self, const char* message, size_t size, TwReplyHandle* reply);
     static void release(void* self) { delete static_cast<EventRouter*>(self); }
     void route(const nlohmann::json& message);
 
+    Key key_;
     std::string channel_;
     std::map<std::int64_t, std::shared_ptr<EventStream>> streams_;
 };
 
 EventRouter& EventRouter::of(const std::string& channel) {
-    if (auto it = routers().find(channel); it != routers().end())
-        return *it->second;
     const TwEngineApi* api = ui::api();
     if (!api)
         throw std::logic_error("tw::EventChannel: the toolkit is not bound to an engine");
-    auto* router = new EventRouter(channel);
-    routers()[channel] = router;
+    if (auto it = routers().find(Key(api->messenger, channel)); it != routers().end())
+        return *it->second;
+    auto* router = new EventRouter(api->messenger, channel);
+    routers()[router->key_] = router;
     api->messenger_set_handler(api->messenger, channel.data(), channel.size(), &EventRouter::onMessage,
                                router, &EventRouter::release);
     return *router;
