@@ -76,6 +76,7 @@ void CoverageRasterizer::accumulate(Point p0, Point p1) {
         dir = -1.0f;
     }
     const int rows = m_region.height();
+    const float width = float(m_region.width());
     const float dxdy = (p1.x - p0.x) / (p1.y - p0.y);
     float x = p0.x;
     int yStart = std::max(0, int(p0.y));
@@ -83,7 +84,8 @@ void CoverageRasterizer::accumulate(Point p0, Point p1) {
     for (int y = yStart; y < yEnd; ++y) {
         float* row = m_cells.data() + size_t(y) * size_t(m_stride);
         float dy = std::min(float(y + 1), p1.y) - std::max(float(y), p0.y);
-        float xNext = x + dxdy * dy;
+        // The edge lies within [0, w]; keep rounding (steep slopes, huge inputs) from leaving it.
+        float xNext = float(y + 1) >= p1.y ? p1.x : std::clamp(x + dxdy * dy, 0.0f, width);
         float d = dy * dir;
         float x0 = std::min(x, xNext), x1 = std::max(x, xNext);
         float x0Floor = std::floor(x0);

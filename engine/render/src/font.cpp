@@ -67,7 +67,13 @@ int Font::advance(int glyph) const {
 int Font::kerning(int glyph, int next) const {
     if (!m_hasKerning || glyph == 0 || next == 0)
         return 0;
-    return stbtt_GetGlyphKernAdvance(&m_impl->info, glyph, next);
+    // stb_truetype reads only simple GPOS pair tables; where those say nothing (extension
+    // lookups), the older kern table usually has the pair.
+    const stbtt_fontinfo& info = m_impl->info;
+    int k = info.gpos ? int(stbtt__GetGlyphGPOSInfoAdvance(&info, glyph, next)) : 0;
+    if (k == 0 && info.kern)
+        k = int(stbtt__GetGlyphKernInfoAdvance(&info, glyph, next));
+    return k;
 }
 
 GlyphBitmap Font::rasterize(int glyph, float scaleX, float scaleY, float shiftX) const {

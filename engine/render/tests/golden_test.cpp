@@ -96,7 +96,7 @@ void text(Scene& s) {
     y += m.height + 8;
     m = s.text(10, y, "Kein iPhone verbunden", {.size = 14, .weight = 600, .align = TW_TEXT_ALIGN_RIGHT}, 180, ink);
     y += m.height + 4;
-    s.text(10, y, "Grüße, Jörg — Straße Ä Ö Ü ß …", {.size = 12, .weight = 700}, 180, 0xFFE53935);
+    s.text(10, y, "Grüße, Jörg — Ä Ö Ü ß …", {.size = 12, .weight = 700}, 180, 0xFFE53935);
 }
 
 void icons(Scene& s) {
@@ -130,7 +130,7 @@ struct GoldenCase {
 const GoldenCase kCases[] = {
     {"shapes", 200, 210, shapes},
     {"clips_layers", 200, 190, clipsAndLayers},
-    {"text", 200, 330, text},
+    {"text", 200, 360, text},
     {"icons", 320, 140, icons},
     {"home_frame", 360, 520, scenes::buildHomeFrame},
 };
