@@ -77,9 +77,6 @@ typedef enum tw_dl_opcode {
     TW_DL_DRAW_GLYPH = 0x31
 } tw_dl_opcode;
 
-typedef enum tw_dl_cap {
-    TW_DL_CAP_BUTT = 0,
-    TW_DL_CAP_ROUND = 1
-} tw_dl_cap;
+typedef enum tw_dl_cap { TW_DL_CAP_BUTT = 0, TW_DL_CAP_ROUND = 1 } tw_dl_cap;
 
 #endif

@@ -38,7 +38,7 @@ typedef enum tw_render_status {
     TW_RENDER_ERR_FONT_NOT_FOUND = 3,   /* no font file for a family, or a font file that is not a font */
     TW_RENDER_ERR_IO = 4,               /* a file that could not be read or written */
     TW_RENDER_ERR_OUT_OF_MEMORY = 5,
-    TW_RENDER_ERR_MISSING_RESOURCE = 6  /* the frame was drawn, but skipped a paragraph or font it named */
+    TW_RENDER_ERR_MISSING_RESOURCE = 6 /* the frame was drawn, but skipped a paragraph or font it named */
 } tw_render_status;
 
 /* Largest surface side in device pixels, and largest device pixel ratio. */
@@ -60,7 +60,7 @@ typedef struct tw_view_metrics {
 } tw_view_metrics;
 
 typedef struct tw_pixel_buffer {
-    uint32_t struct_size; /* sizeof(tw_pixel_buffer), set by the caller */
+    uint32_t struct_size;   /* sizeof(tw_pixel_buffer), set by the caller */
     const uint32_t* pixels; /* premultiplied 0xAARRGGBB, top row first; owned by the surface */
     int32_t width;
     int32_t height;
@@ -81,8 +81,8 @@ TW_RENDER_API tw_render_status tw_surface_get_view(const tw_surface* surface, tw
  * that breaks its format draws nothing (TW_RENDER_ERR_MALFORMED, the surface keeps its old frame).
  * A list that names a released paragraph or an unknown font is drawn without those and answers
  * TW_RENDER_ERR_MISSING_RESOURCE. */
-TW_RENDER_API tw_render_status tw_surface_draw(tw_surface* surface, const uint8_t* display_list,
-                                               size_t size, uint32_t clear_argb);
+TW_RENDER_API tw_render_status tw_surface_draw(tw_surface* surface, const uint8_t* display_list, size_t size,
+                                               uint32_t clear_argb);
 
 /* The surface's pixels; the pointer stays valid until the next draw, resize or release. */
 TW_RENDER_API tw_render_status tw_surface_get_pixels(const tw_surface* surface, tw_pixel_buffer* out);
@@ -92,10 +92,9 @@ TW_RENDER_API tw_render_status tw_surface_write_png(const tw_surface* surface, c
 
 /* The headless road in one call: rasterises a display list for a view of the given logical size
  * and ratio and writes the frame to a PNG file. */
-TW_RENDER_API tw_render_status tw_render_to_png(const uint8_t* display_list, size_t size,
-                                                float logical_width, float logical_height,
-                                                float device_pixel_ratio, uint32_t clear_argb,
-                                                const char* utf8_path);
+TW_RENDER_API tw_render_status tw_render_to_png(const uint8_t* display_list, size_t size, float logical_width,
+                                                float logical_height, float device_pixel_ratio,
+                                                uint32_t clear_argb, const char* utf8_path);
 
 #ifdef __cplusplus
 }

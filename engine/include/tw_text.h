@@ -47,7 +47,7 @@ typedef struct tw_font_metrics {
     float ascent;         /* above the baseline, positive */
     float descent;        /* below the baseline, positive */
     float line_gap;
-    int32_t from_system;  /* 1: the system's own font file, 0: a bundled one */
+    int32_t from_system; /* 1: the system's own font file, 0: a bundled one */
 } tw_font_metrics;
 
 /* The font's vertical metrics at a size (logical pixels per em). */
@@ -69,26 +69,26 @@ typedef enum tw_text_align {
 typedef struct tw_text_style {
     uint32_t struct_size; /* sizeof(tw_text_style) */
     const char* font_family;
-    uint32_t font_weight;  /* 100..900; 0: 400 */
-    float font_size;       /* (0, TW_TEXT_MAX_FONT_SIZE] */
-    float letter_spacing;  /* added after every character */
-    float line_height;     /* factor of the font size; 0: the font's own line height */
-    uint32_t align;        /* tw_text_align */
-    uint32_t max_lines;    /* 0: no limit */
-    int32_t ellipsis;      /* nonzero: a cut last line ends in "…" */
+    uint32_t font_weight; /* 100..900; 0: 400 */
+    float font_size;      /* (0, TW_TEXT_MAX_FONT_SIZE] */
+    float letter_spacing; /* added after every character */
+    float line_height;    /* factor of the font size; 0: the font's own line height */
+    uint32_t align;       /* tw_text_align */
+    uint32_t max_lines;   /* 0: no limit */
+    int32_t ellipsis;     /* nonzero: a cut last line ends in "…" */
 } tw_text_style;
 
 typedef struct tw_paragraph tw_paragraph;
 
 typedef struct tw_paragraph_metrics {
-    uint32_t struct_size;        /* sizeof(tw_paragraph_metrics) */
-    float width;                 /* the layout width: max_width if finite, else the longest line */
+    uint32_t struct_size; /* sizeof(tw_paragraph_metrics) */
+    float width;          /* the layout width: max_width if finite, else the longest line */
     float height;
-    float longest_line;          /* widest line as laid out, trailing spaces excluded */
-    float min_intrinsic_width;   /* widest word */
-    float max_intrinsic_width;   /* widest line if nothing wrapped */
-    float alphabetic_baseline;   /* first line's baseline, from the top */
-    float ideographic_baseline;  /* first line's bottom of the em box, from the top */
+    float longest_line;         /* widest line as laid out, trailing spaces excluded */
+    float min_intrinsic_width;  /* widest word */
+    float max_intrinsic_width;  /* widest line if nothing wrapped */
+    float alphabetic_baseline;  /* first line's baseline, from the top */
+    float ideographic_baseline; /* first line's bottom of the em box, from the top */
     uint32_t line_count;
     int32_t did_exceed_max_lines; /* the text was cut at max_lines */
 } tw_paragraph_metrics;
@@ -99,10 +99,10 @@ typedef struct tw_line_metrics {
     float top;
     float width;
     float height;
-    float baseline;       /* from the paragraph's top */
+    float baseline; /* from the paragraph's top */
     float ascent;
     float descent;
-    uint32_t start_byte;  /* the line's text in the UTF-8 input */
+    uint32_t start_byte; /* the line's text in the UTF-8 input */
     uint32_t end_byte;
 } tw_line_metrics;
 

@@ -1,13 +1,12 @@
 // A representative frame: the home screen with ten events (header, rows with badges, titles,
 // bodies and dividers, footer), 360 x 520, at 1x and 2x, with a cold and a warm glyph cache.
 
-#include <benchmark/benchmark.h>
-
-#include <stdexcept>
-
 #include "frame_scene.h"
 #include "tw_render.h"
 #include "tw_text.h"
+
+#include <benchmark/benchmark.h>
+#include <stdexcept>
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "canvas.h"
 
+#include "color.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include "color.h"
 
 namespace tw::render {
 
@@ -16,7 +16,9 @@ float snap(float v) {
     return std::fabs(v - r) < 1.0f / 512 ? r : v;
 }
 
-RectF snap(const RectF& r) { return {snap(r.left), snap(r.top), snap(r.right), snap(r.bottom)}; }
+RectF snap(const RectF& r) {
+    return {snap(r.left), snap(r.top), snap(r.right), snap(r.bottom)};
+}
 
 bool whole(const RectF& r) {
     return r.left == std::round(r.left) && r.top == std::round(r.top) && r.right == std::round(r.right) &&
@@ -24,7 +26,9 @@ bool whole(const RectF& r) {
 }
 
 // How much of the pixel span [i, i + 1) lies within [lo, hi).
-float overlap(int i, float lo, float hi) { return std::clamp(std::min(float(i + 1), hi) - std::max(float(i), lo), 0.0f, 1.0f); }
+float overlap(int i, float lo, float hi) {
+    return std::clamp(std::min(float(i + 1), hi) - std::max(float(i), lo), 0.0f, 1.0f);
+}
 
 } // namespace
 
@@ -116,7 +120,8 @@ void Canvas::blendCoverage(const IRect& region, const uint8_t* coverage, int str
     for (int y = region.top; y < region.bottom; ++y) {
         uint32_t* dst = t.at(region.left, y);
         const uint8_t* cov = coverage ? coverage + size_t(y - region.top) * size_t(stride) : nullptr;
-        const uint8_t* mask = clip.mask ? clip.mask->data() + size_t(y - clip.bounds.top) * size_t(clip.bounds.width()) +
+        const uint8_t* mask = clip.mask ? clip.mask->data() +
+                                              size_t(y - clip.bounds.top) * size_t(clip.bounds.width()) +
                                               (region.left - clip.bounds.left)
                                         : nullptr;
         if (!cov && !mask) {
@@ -267,7 +272,8 @@ void Canvas::intersectClip(const RectF& d, const Contours* shape) {
         for (int y = 0; y < h; ++y) {
             float cy = overlap(nb.top + y, d.top, d.bottom);
             for (int x = 0; x < w; ++x)
-                (*mask)[size_t(y) * size_t(w) + size_t(x)] = uint8_t(overlap(nb.left + x, d.left, d.right) * cy * 255.0f + 0.5f);
+                (*mask)[size_t(y) * size_t(w) + size_t(x)] =
+                    uint8_t(overlap(nb.left + x, d.left, d.right) * cy * 255.0f + 0.5f);
         }
     }
     if (clip.mask) {

@@ -4,13 +4,13 @@
 // (transform, clip, opacity layers); all coordinates given to it are logical, and the device pixel
 // ratio is the root transform.
 
-#include <cstdint>
-#include <memory>
-#include <vector>
-
 #include "coverage_rasterizer.h"
 #include "geometry.h"
 #include "shapes.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace tw::render {
 
@@ -43,7 +43,8 @@ public:
     void fillCircle(Point c, float radius, uint32_t argb);
     void strokeLine(Point a, Point b, float width, bool roundCap, uint32_t argb);
     void strokeRoundedRect(const RectF& r, Radii radii, float width, uint32_t argb);
-    void strokeArc(Point c, float radius, float start, float sweep, float width, bool roundCap, uint32_t argb);
+    void strokeArc(Point c, float radius, float start, float sweep, float width, bool roundCap,
+                   uint32_t argb);
 
     // Fills device-space contours.
     void fillContours(const Contours& contours, uint32_t argb);
@@ -73,7 +74,9 @@ private:
         uint32_t* pixels;
         int stride;
         IRect bounds;
-        uint32_t* at(int x, int y) const { return pixels + size_t(y - bounds.top) * size_t(stride) + (x - bounds.left); }
+        uint32_t* at(int x, int y) const {
+            return pixels + size_t(y - bounds.top) * size_t(stride) + (x - bounds.left);
+        }
     };
 
     void intersectClip(const RectF& deviceRect, const Contours* shape);

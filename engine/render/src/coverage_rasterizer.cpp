@@ -45,7 +45,9 @@ void CoverageRasterizer::addLine(Point a, Point b) {
         p1 = atY(h);
     // An edge left of the region covers whole rows, as if it ran along the left side; one to the
     // right covers nothing. Split where the edge crosses either side so each part is exact.
-    auto clampX = [&](Point p) { return Point{std::clamp(p.x, 0.0f, w), p.y}; };
+    auto clampX = [&](Point p) {
+        return Point{std::clamp(p.x, 0.0f, w), p.y};
+    };
     float xs[2] = {0, w};
     Point parts[4] = {p0};
     int n = 1;

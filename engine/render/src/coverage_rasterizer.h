@@ -5,11 +5,11 @@
 // covers. Windings add up, so a ring is an outer contour plus an inner one turning the other way.
 // Work is bounded by the region, however large or far away the polygon is.
 
+#include "geometry.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
-
-#include "geometry.h"
 
 namespace tw::render {
 

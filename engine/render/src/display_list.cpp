@@ -1,11 +1,11 @@
 #include "display_list.h"
 
-#include <cmath>
-#include <cstring>
-
 #include "text_painter.h"
 #include "tw_display_list.h"
 #include "tw_text.h"
+
+#include <cmath>
+#include <cstring>
 
 namespace tw::render {
 
@@ -14,9 +14,9 @@ namespace {
 struct OpInfo {
     uint16_t opcode;
     const char* name;
-    uint16_t words;      // the whole command, header included
-    uint32_t floatMask;  // bit i: field i is a number that must be finite
-    int capField;        // field holding a cap, or -1
+    uint16_t words;     // the whole command, header included
+    uint32_t floatMask; // bit i: field i is a number that must be finite
+    int capField;       // field holding a cap, or -1
 };
 
 constexpr OpInfo kOps[] = {
@@ -55,7 +55,9 @@ float number(const uint8_t* p) {
     return f;
 }
 
-std::string at(size_t offset) { return " at byte " + std::to_string(offset); }
+std::string at(size_t offset) {
+    return " at byte " + std::to_string(offset);
+}
 
 // The fields of one command, read by index.
 struct Fields {
@@ -88,8 +90,8 @@ std::string validateDisplayList(const uint8_t* data, size_t size) {
         if (!op)
             return "display list: unknown opcode " + std::to_string(opcode) + at(offset);
         if (words != op->words)
-            return std::string("display list: ") + op->name + " has " + std::to_string(words) + " words, expected " +
-                   std::to_string(op->words) + at(offset);
+            return std::string("display list: ") + op->name + " has " + std::to_string(words) +
+                   " words, expected " + std::to_string(op->words) + at(offset);
         if (offset + size_t(words) * 4 > size)
             return std::string("display list: ") + op->name + " runs past the end" + at(offset);
         Fields fields{data + offset + 4};
@@ -100,12 +102,14 @@ std::string validateDisplayList(const uint8_t* data, size_t size) {
         if (op->capField >= 0 && fields.u(op->capField) > TW_DL_CAP_ROUND)
             return std::string("display list: ") + op->name + " has an unknown cap" + at(offset);
         if (opcode == TW_DL_DRAW_GLYPH && !(fields.f(2) >= 0 && fields.f(2) <= TW_TEXT_MAX_FONT_SIZE))
-            return "display list: draw_glyph size " + std::to_string(fields.f(2)) + " is out of range" + at(offset);
+            return "display list: draw_glyph size " + std::to_string(fields.f(2)) + " is out of range" +
+                   at(offset);
         if (opcode == TW_DL_SCALE && (fields.f(0) < 0 || fields.f(1) < 0))
             return "display list: scale by a negative factor" + at(offset);
         if (opcode == TW_DL_SAVE || opcode == TW_DL_SAVE_LAYER) {
             if (++depth > TW_DL_MAX_DEPTH)
-                return "display list: saves nested deeper than " + std::to_string(TW_DL_MAX_DEPTH) + at(offset);
+                return "display list: saves nested deeper than " + std::to_string(TW_DL_MAX_DEPTH) +
+                       at(offset);
         } else if (opcode == TW_DL_RESTORE) {
             if (depth == 0)
                 return "display list: restore without a save" + at(offset);
@@ -165,7 +169,8 @@ std::string playDisplayList(const uint8_t* data, size_t size, Canvas& canvas, En
             canvas.strokeRoundedRect(a.rect(0), a.radii(4), a.f(8), a.u(9));
             break;
         case TW_DL_STROKE_ARC:
-            canvas.strokeArc({a.f(0), a.f(1)}, a.f(2), a.f(3), a.f(4), a.f(5), a.u(6) == TW_DL_CAP_ROUND, a.u(7));
+            canvas.strokeArc({a.f(0), a.f(1)}, a.f(2), a.f(3), a.f(4), a.f(5), a.u(6) == TW_DL_CAP_ROUND,
+                             a.u(7));
             break;
         case TW_DL_DRAW_PARAGRAPH: {
             uint64_t id = uint64_t(a.u(3)) | uint64_t(a.u(4)) << 32;

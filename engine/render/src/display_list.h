@@ -3,12 +3,12 @@
 // Reads the display list format (tw_display_list.h): checks a whole list, then plays it onto a
 // canvas.
 
+#include "canvas.h"
+#include "engine_context.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-#include "canvas.h"
-#include "engine_context.h"
 
 namespace tw::render {
 

@@ -3,14 +3,14 @@
 // What the renderer and the text API share for the whole process: the fonts, the glyph cache and
 // the live paragraphs. One lock serialises every call that touches them.
 
+#include "font_collection.h"
+#include "glyph_cache.h"
+#include "paragraph.h"
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
-
-#include "font_collection.h"
-#include "glyph_cache.h"
-#include "paragraph.h"
 
 namespace tw::render {
 

@@ -11,10 +11,16 @@ tw_render_status fail(tw_render_status status, std::string message) {
     return status;
 }
 
-void clearError() { t_lastError.clear(); }
+void clearError() {
+    t_lastError.clear();
+}
 
-const char* lastError() { return t_lastError.c_str(); }
+const char* lastError() {
+    return t_lastError.c_str();
+}
 
 } // namespace tw::render
 
-extern "C" TW_RENDER_API const char* tw_render_last_error(void) { return tw::render::lastError(); }
+extern "C" TW_RENDER_API const char* tw_render_last_error(void) {
+    return tw::render::lastError();
+}

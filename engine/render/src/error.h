@@ -2,11 +2,11 @@
 
 // The calling thread's last error text, behind tw_render_last_error.
 
+#include "tw_render.h"
+
 #include <exception>
 #include <new>
 #include <string>
-
-#include "tw_render.h"
 
 namespace tw::render {
 

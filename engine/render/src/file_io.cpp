@@ -66,7 +66,9 @@ bool writeFile(const std::string& utf8Path, const std::vector<uint8_t>& bytes) {
     return std::fclose(f.release()) == 0 && ok;
 }
 
-bool fileExists(const std::string& utf8Path) { return open(utf8Path, false) != nullptr; }
+bool fileExists(const std::string& utf8Path) {
+    return open(utf8Path, false) != nullptr;
+}
 
 std::string joinPath(const std::string& dir, const std::string& name) {
     if (dir.empty())

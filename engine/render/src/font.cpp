@@ -25,7 +25,8 @@ struct Font::Impl {
 Font::Font() : m_impl(std::make_unique<Impl>()) {}
 Font::~Font() = default;
 
-std::unique_ptr<Font> Font::load(std::vector<uint8_t> bytes, std::string path, bool fromSystem, std::string& error) {
+std::unique_ptr<Font> Font::load(std::vector<uint8_t> bytes, std::string path, bool fromSystem,
+                                 std::string& error) {
     std::unique_ptr<Font> font(new Font());
     font->m_impl->bytes = std::move(bytes);
     const auto& data = font->m_impl->bytes;
@@ -56,7 +57,9 @@ int Font::glyphIndex(uint32_t codepoint) const {
     return stbtt_FindGlyphIndex(&m_impl->info, int(codepoint));
 }
 
-float Font::scale(float size) const { return size / float(m_unitsPerEm); }
+float Font::scale(float size) const {
+    return size / float(m_unitsPerEm);
+}
 
 int Font::advance(int glyph) const {
     int advance = 0, lsb = 0;
@@ -87,15 +90,17 @@ GlyphBitmap Font::rasterize(int glyph, float scaleX, float scaleY, float shiftX)
     b.left = x0;
     b.top = y0;
     b.pixels.assign(size_t(b.width) * size_t(b.height), 0);
-    stbtt_MakeGlyphBitmapSubpixel(&m_impl->info, b.pixels.data(), b.width, b.height, b.width, scaleX, scaleY, shiftX,
-                                  0, glyph);
+    stbtt_MakeGlyphBitmapSubpixel(&m_impl->info, b.pixels.data(), b.width, b.height, b.width, scaleX, scaleY,
+                                  shiftX, 0, glyph);
     return b;
 }
 
 void Font::outline(int glyph, float scaleX, float scaleY, Point origin, Contours& out) const {
     stbtt_vertex* v = nullptr;
     int n = stbtt_GetGlyphShape(&m_impl->info, glyph, &v);
-    auto map = [&](float x, float y) { return Point{origin.x + x * scaleX, origin.y - y * scaleY}; };
+    auto map = [&](float x, float y) {
+        return Point{origin.x + x * scaleX, origin.y - y * scaleY};
+    };
     Contour* c = nullptr;
     Point pen{};
     for (int i = 0; i < n; ++i) {
@@ -116,7 +121,8 @@ void Font::outline(int glyph, float scaleX, float scaleY, Point origin, Contours
                 float t = float(s) / float(steps), u = 1 - t;
                 Point p;
                 if (e.type == STBTT_vcurve) {
-                    p = {u * u * pen.x + 2 * u * t * c1.x + t * t * to.x, u * u * pen.y + 2 * u * t * c1.y + t * t * to.y};
+                    p = {u * u * pen.x + 2 * u * t * c1.x + t * t * to.x,
+                         u * u * pen.y + 2 * u * t * c1.y + t * t * to.y};
                 } else {
                     p = {u * u * u * pen.x + 3 * u * u * t * c1.x + 3 * u * t * t * c2.x + t * t * t * to.x,
                          u * u * u * pen.y + 3 * u * u * t * c1.y + 3 * u * t * t * c2.y + t * t * t * to.y};

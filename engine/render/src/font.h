@@ -3,12 +3,12 @@
 // One TrueType/OpenType font file, read through stb_truetype: code points to glyphs, metrics,
 // kerning, glyph bitmaps and glyph outlines.
 
+#include "shapes.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "shapes.h"
 
 namespace tw::render {
 

@@ -1,9 +1,9 @@
 #include "font_collection.h"
 
+#include "file_io.h"
+
 #include <algorithm>
 #include <cctype>
-
-#include "file_io.h"
 
 namespace tw::render {
 
@@ -26,7 +26,8 @@ constexpr const char* kIconFile = "MaterialIcons-Regular.ttf";
 
 bool sameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 

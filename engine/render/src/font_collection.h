@@ -3,6 +3,8 @@
 // The engine's fonts: which file serves a family and weight, loaded once and kept for the life of
 // the process (paragraphs and display lists refer to them by pointer and id).
 
+#include "font.h"
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -10,8 +12,6 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-#include "font.h"
 
 namespace tw::render {
 

@@ -6,8 +6,12 @@ namespace tw::render {
 
 namespace {
 constexpr size_t kEntryOverhead = 96;
-size_t cost(const GlyphBitmap& b) { return b.pixels.size() + kEntryOverhead; }
-uint32_t sizeKey(float size) { return uint32_t(std::lround(size * 64.0f)); }
+size_t cost(const GlyphBitmap& b) {
+    return b.pixels.size() + kEntryOverhead;
+}
+uint32_t sizeKey(float size) {
+    return uint32_t(std::lround(size * 64.0f));
+}
 } // namespace
 
 size_t GlyphCache::KeyHash::operator()(const Key& k) const {

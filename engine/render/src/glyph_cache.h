@@ -3,12 +3,12 @@
 // Rasterised glyphs, kept by font, glyph, device size and horizontal subpixel phase, within a
 // byte budget: the least recently used ones go first.
 
+#include "font.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <list>
 #include <unordered_map>
-
-#include "font.h"
 
 namespace tw::render {
 

@@ -1,9 +1,9 @@
 #include "paragraph.h"
 
+#include "utf8.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include "utf8.h"
 
 namespace tw::render {
 
@@ -16,7 +16,9 @@ constexpr int kNoGlyph = -1; // a control character: no glyph, no advance
 // again the same way.
 constexpr float kFitSlack = 1e-3f;
 
-bool isSpace(uint32_t cp) { return cp == ' '; }
+bool isSpace(uint32_t cp) {
+    return cp == ' ';
+}
 
 } // namespace
 
@@ -113,7 +115,9 @@ void Paragraph::breakLines(float maxWidth, size_t totalBytes) {
         hardStart = hardEnd + 1;
     }
 
-    auto endByte = [&](size_t index) { return index < n ? m_chars[index].byteOffset : uint32_t(totalBytes); };
+    auto endByte = [&](size_t index) {
+        return index < n ? m_chars[index].byteOffset : uint32_t(totalBytes);
+    };
     const bool cut = m_style.maxLines > 0 && ranges.size() > m_style.maxLines;
     if (cut)
         ranges.resize(m_style.maxLines);
@@ -185,7 +189,9 @@ void Paragraph::finishMetrics(float maxWidth) {
         l.descent = height - lineAscent;
         l.baseline = l.top + lineAscent;
         float free = width - l.width;
-        l.left = m_style.align == TextStyle::kCenter ? free / 2 : m_style.align == TextStyle::kRight ? free : 0;
+        l.left = m_style.align == TextStyle::kCenter  ? free / 2
+                 : m_style.align == TextStyle::kRight ? free
+                                                      : 0;
     }
     m_metrics.width = width;
     m_metrics.height = float(m_lines.size()) * height;

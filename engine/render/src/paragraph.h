@@ -3,12 +3,12 @@
 // A laid-out paragraph: UTF-8 text in one style, broken into lines for a maximum width, each
 // glyph placed. Layout happens once, when the paragraph is made; drawing only reads it.
 
+#include "font.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "font.h"
 
 namespace tw::render {
 

@@ -1,9 +1,9 @@
 #include "png_writer.h"
 
+#include "file_io.h"
+
 #include <algorithm>
 #include <vector>
-
-#include "file_io.h"
 
 // Private to this file, like stb_truetype in font.cpp.
 #pragma GCC diagnostic push
@@ -24,7 +24,9 @@ bool writePng(const std::string& utf8Path, const uint32_t* pixels, int width, in
         uint8_t* out = rgba.data() + size_t(y) * size_t(width) * 4;
         for (int x = 0; x < width; ++x) {
             uint32_t p = row[x], a = p >> 24;
-            auto un = [a](uint32_t c) { return a == 0 ? 0u : std::min(255u, (c * 255 + a / 2) / a); };
+            auto un = [a](uint32_t c) {
+                return a == 0 ? 0u : std::min(255u, (c * 255 + a / 2) / a);
+            };
             out[4 * x + 0] = uint8_t(un((p >> 16) & 0xFF));
             out[4 * x + 1] = uint8_t(un((p >> 8) & 0xFF));
             out[4 * x + 2] = uint8_t(un(p & 0xFF));

@@ -1,17 +1,17 @@
 // The C API of tw_render.h.
 
-#include <cmath>
-#include <memory>
-#include <mutex>
-#include <new>
-#include <vector>
-
 #include "canvas.h"
 #include "display_list.h"
 #include "engine_context.h"
 #include "error.h"
 #include "png_writer.h"
 #include "tw_render.h"
+
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
 
 using namespace tw::render;
 
@@ -34,13 +34,12 @@ tw_render_status checkView(float w, float h, float ratio, int& pw, int& ph) {
     // A hair below a whole pixel counts as that pixel: 360 * 1.25 is 450, not 451.
     double dw = std::ceil(double(w) * ratio - 1.0 / 1024), dh = std::ceil(double(h) * ratio - 1.0 / 1024);
     if (dw > TW_RENDER_MAX_SIDE || dh > TW_RENDER_MAX_SIDE || dw * dh > kMaxPixels)
-        return fail(TW_RENDER_ERR_INVALID_ARGUMENT, "view of " + std::to_string(dw) + " x " + std::to_string(dh) +
-                                                        " device pixels is too large");
+        return fail(TW_RENDER_ERR_INVALID_ARGUMENT, "view of " + std::to_string(dw) + " x " +
+                                                        std::to_string(dh) + " device pixels is too large");
     pw = std::max(1, int(dw));
     ph = std::max(1, int(dh));
     return TW_RENDER_OK;
 }
-
 
 tw_render_status setView(tw_surface& s, float w, float h, float ratio) {
     int pw = 0, ph = 0;
@@ -60,24 +59,27 @@ tw_render_status setView(tw_surface& s, float w, float h, float ratio) {
 
 extern "C" {
 
-TW_RENDER_API tw_render_status tw_surface_create(float logical_width, float logical_height, float device_pixel_ratio,
-                                                 tw_surface** out) {
+TW_RENDER_API tw_render_status tw_surface_create(float logical_width, float logical_height,
+                                                 float device_pixel_ratio, tw_surface** out) {
     return guarded([&] {
         if (!out)
             return fail(TW_RENDER_ERR_INVALID_ARGUMENT, "tw_surface_create: null out");
         *out = nullptr;
         auto s = std::make_unique<tw_surface>();
-        if (tw_render_status st = setView(*s, logical_width, logical_height, device_pixel_ratio); st != TW_RENDER_OK)
+        if (tw_render_status st = setView(*s, logical_width, logical_height, device_pixel_ratio);
+            st != TW_RENDER_OK)
             return st;
         *out = s.release();
         return TW_RENDER_OK;
     });
 }
 
-TW_RENDER_API void tw_surface_release(tw_surface* surface) { delete surface; }
+TW_RENDER_API void tw_surface_release(tw_surface* surface) {
+    delete surface;
+}
 
-TW_RENDER_API tw_render_status tw_surface_resize(tw_surface* surface, float logical_width, float logical_height,
-                                                 float device_pixel_ratio) {
+TW_RENDER_API tw_render_status tw_surface_resize(tw_surface* surface, float logical_width,
+                                                 float logical_height, float device_pixel_ratio) {
     return guarded([&] {
         if (!surface)
             return fail(TW_RENDER_ERR_INVALID_ARGUMENT, "tw_surface_resize: null surface");
@@ -107,7 +109,8 @@ TW_RENDER_API tw_render_status tw_surface_draw(tw_surface* surface, const uint8_
             return fail(TW_RENDER_ERR_MALFORMED, problem);
         EngineContext& context = EngineContext::instance();
         std::lock_guard lock(context.mutex);
-        Canvas canvas(surface->pixels.data(), surface->width, surface->height, surface->width, surface->ratio);
+        Canvas canvas(surface->pixels.data(), surface->width, surface->height, surface->width,
+                      surface->ratio);
         canvas.clear(clear_argb);
         std::string missing = playDisplayList(display_list, size, canvas, context);
         if (!missing.empty())
@@ -119,7 +122,8 @@ TW_RENDER_API tw_render_status tw_surface_draw(tw_surface* surface, const uint8_
 TW_RENDER_API tw_render_status tw_surface_get_pixels(const tw_surface* surface, tw_pixel_buffer* out) {
     return guarded([&] {
         if (!surface || !out || out->struct_size < sizeof(tw_pixel_buffer))
-            return fail(TW_RENDER_ERR_INVALID_ARGUMENT, "tw_surface_get_pixels: null argument or short struct");
+            return fail(TW_RENDER_ERR_INVALID_ARGUMENT,
+                        "tw_surface_get_pixels: null argument or short struct");
         out->pixels = surface->pixels.data();
         out->width = surface->width;
         out->height = surface->height;
@@ -139,8 +143,8 @@ TW_RENDER_API tw_render_status tw_surface_write_png(const tw_surface* surface, c
 }
 
 TW_RENDER_API tw_render_status tw_render_to_png(const uint8_t* display_list, size_t size, float logical_width,
-                                                float logical_height, float device_pixel_ratio, uint32_t clear_argb,
-                                                const char* utf8_path) {
+                                                float logical_height, float device_pixel_ratio,
+                                                uint32_t clear_argb, const char* utf8_path) {
     tw_surface* raw = nullptr;
     tw_render_status st = tw_surface_create(logical_width, logical_height, device_pixel_ratio, &raw);
     if (st != TW_RENDER_OK)

@@ -13,7 +13,9 @@ constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kMaxError = 0.05f;
 constexpr int kMaxSegments = 2048;
 
-float deviceScale(const Transform& t) { return std::max(std::fabs(t.sx), std::fabs(t.sy)); }
+float deviceScale(const Transform& t) {
+    return std::max(std::fabs(t.sx), std::fabs(t.sy));
+}
 
 // Points of an arc, the start included and the end included, appended to a contour.
 void appendArc(Contour& out, Point c, float r, float start, float sweep, const Transform& t) {
@@ -36,7 +38,9 @@ int arcSegments(float deviceRadius, float sweep) {
 }
 
 Radii fitRadii(const RectF& r, Radii radii) {
-    auto pos = [](float v) { return v > 0 ? v : 0.0f; };
+    auto pos = [](float v) {
+        return v > 0 ? v : 0.0f;
+    };
     radii = {pos(radii.tl), pos(radii.tr), pos(radii.br), pos(radii.bl)};
     float w = r.width(), h = r.height();
     float f = 1.0f;
@@ -65,8 +69,10 @@ void addRoundedRect(Contours& out, const RectF& r, Radii radii, const Transform&
             appendArc(c, {cx, cy}, rad, start, kPi / 2, t);
     };
     // Clockwise on screen: top right, bottom right, bottom left, top left.
-    corner(radii.tr > 0 ? r.right - radii.tr : r.right, radii.tr > 0 ? r.top + radii.tr : r.top, radii.tr, -kPi / 2);
-    corner(radii.br > 0 ? r.right - radii.br : r.right, radii.br > 0 ? r.bottom - radii.br : r.bottom, radii.br, 0);
+    corner(radii.tr > 0 ? r.right - radii.tr : r.right, radii.tr > 0 ? r.top + radii.tr : r.top, radii.tr,
+           -kPi / 2);
+    corner(radii.br > 0 ? r.right - radii.br : r.right, radii.br > 0 ? r.bottom - radii.br : r.bottom,
+           radii.br, 0);
     corner(radii.bl > 0 ? r.left + radii.bl : r.left, radii.bl > 0 ? r.bottom - radii.bl : r.bottom, radii.bl,
            kPi / 2);
     corner(radii.tl > 0 ? r.left + radii.tl : r.left, radii.tl > 0 ? r.top + radii.tl : r.top, radii.tl, kPi);
@@ -115,12 +121,16 @@ void addRoundedRectStroke(Contours& out, const RectF& r, Radii radii, float widt
         return;
     float hw = width / 2;
     radii = fitRadii(r, radii);
-    auto grow = [](float v, float d) { return v > 0 ? std::max(v + d, 0.0f) : 0.0f; };
+    auto grow = [](float v, float d) {
+        return v > 0 ? std::max(v + d, 0.0f) : 0.0f;
+    };
     RectF outer{r.left - hw, r.top - hw, r.right + hw, r.bottom + hw};
-    addRoundedRect(out, outer, {grow(radii.tl, hw), grow(radii.tr, hw), grow(radii.br, hw), grow(radii.bl, hw)}, t);
+    addRoundedRect(out, outer,
+                   {grow(radii.tl, hw), grow(radii.tr, hw), grow(radii.br, hw), grow(radii.bl, hw)}, t);
     RectF inner{r.left + hw, r.top + hw, r.right - hw, r.bottom - hw};
     if (!inner.empty())
-        addRoundedRect(out, inner, {grow(radii.tl, -hw), grow(radii.tr, -hw), grow(radii.br, -hw), grow(radii.bl, -hw)},
+        addRoundedRect(out, inner,
+                       {grow(radii.tl, -hw), grow(radii.tr, -hw), grow(radii.br, -hw), grow(radii.bl, -hw)},
                        t, true);
 }
 
@@ -147,8 +157,8 @@ void addArcStroke(Contours& out, Point c, float radius, float start, float sweep
     else
         contour.push_back(t.map(c));
     if (roundCap)
-        appendArc(contour, {c.x + radius * std::cos(start), c.y + radius * std::sin(start)}, hw, start + kPi, turn,
-                  t);
+        appendArc(contour, {c.x + radius * std::cos(start), c.y + radius * std::sin(start)}, hw, start + kPi,
+                  turn, t);
     out.push_back(std::move(contour));
 }
 

@@ -3,9 +3,9 @@
 // The display list's shapes as polygon contours in device space, flattened finely enough that no
 // point of a curve is off by more than a twentieth of a device pixel.
 
-#include <vector>
-
 #include "geometry.h"
+
+#include <vector>
 
 namespace tw::render {
 

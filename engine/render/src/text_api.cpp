@@ -1,13 +1,13 @@
 // The C API of tw_text.h.
 
+#include "engine_context.h"
+#include "error.h"
+#include "tw_text.h"
+
 #include <cmath>
 #include <memory>
 #include <mutex>
 #include <new>
-
-#include "engine_context.h"
-#include "error.h"
-#include "tw_text.h"
 
 using namespace tw::render;
 
@@ -16,6 +16,23 @@ struct tw_paragraph : Paragraph {
     using Paragraph::Paragraph;
 };
 
+namespace {
+
+// Runs f on a font by id under the engine's lock, or fails naming the call.
+template <typename F>
+tw_render_status withFont(uint32_t id, float size, const char* call, F&& f) {
+    if (!(size >= 0 && size <= TW_TEXT_MAX_FONT_SIZE))
+        return fail(TW_RENDER_ERR_INVALID_ARGUMENT, std::string(call) + ": font size out of range");
+    EngineContext& context = EngineContext::instance();
+    std::lock_guard lock(context.mutex);
+    const Font* font = context.fonts.byId(id);
+    if (!font)
+        return fail(TW_RENDER_ERR_INVALID_ARGUMENT, std::string(call) + ": no font " + std::to_string(id));
+    f(*font);
+    return TW_RENDER_OK;
+}
+
+} // namespace
 
 extern "C" {
 
@@ -51,37 +68,29 @@ TW_RENDER_API tw_render_status tw_font_resolve(const char* family, uint32_t weig
 
 TW_RENDER_API tw_render_status tw_font_get_metrics(uint32_t font_id, float font_size, tw_font_metrics* out) {
     return guarded([&] {
-        if (!out || out->struct_size < sizeof(tw_font_metrics) || !(font_size >= 0 && font_size <= TW_TEXT_MAX_FONT_SIZE))
-            return fail(TW_RENDER_ERR_INVALID_ARGUMENT, "tw_font_get_metrics: bad argument");
-        EngineContext& context = EngineContext::instance();
-        std::lock_guard lock(context.mutex);
-        const Font* font = context.fonts.byId(font_id);
-        if (!font)
-            return fail(TW_RENDER_ERR_INVALID_ARGUMENT, "tw_font_get_metrics: no font " + std::to_string(font_id));
-        float s = font->scale(font_size);
-        out->ascent = float(font->ascent()) * s;
-        out->descent = float(-font->descent()) * s;
-        out->line_gap = float(font->lineGap()) * s;
-        out->from_system = font->fromSystem() ? 1 : 0;
-        return TW_RENDER_OK;
+        if (!out || out->struct_size < sizeof(tw_font_metrics))
+            return fail(TW_RENDER_ERR_INVALID_ARGUMENT, "tw_font_get_metrics: null out or short struct");
+        return withFont(font_id, font_size, "tw_font_get_metrics", [&](const Font& font) {
+            float s = font.scale(font_size);
+            out->ascent = float(font.ascent()) * s;
+            out->descent = float(-font.descent()) * s;
+            out->line_gap = float(font.lineGap()) * s;
+            out->from_system = font.fromSystem() ? 1 : 0;
+        });
     });
 }
 
 TW_RENDER_API tw_render_status tw_font_get_glyph(uint32_t font_id, uint32_t codepoint, float font_size,
                                                  int32_t* has_glyph, float* advance) {
     return guarded([&] {
-        if (!has_glyph || !(font_size >= 0 && font_size <= TW_TEXT_MAX_FONT_SIZE))
-            return fail(TW_RENDER_ERR_INVALID_ARGUMENT, "tw_font_get_glyph: bad argument");
-        EngineContext& context = EngineContext::instance();
-        std::lock_guard lock(context.mutex);
-        const Font* font = context.fonts.byId(font_id);
-        if (!font)
-            return fail(TW_RENDER_ERR_INVALID_ARGUMENT, "tw_font_get_glyph: no font " + std::to_string(font_id));
-        int glyph = font->glyphIndex(codepoint);
-        *has_glyph = glyph != 0;
-        if (advance)
-            *advance = glyph ? float(font->advance(glyph)) * font->scale(font_size) : 0.0f;
-        return TW_RENDER_OK;
+        if (!has_glyph)
+            return fail(TW_RENDER_ERR_INVALID_ARGUMENT, "tw_font_get_glyph: null has_glyph");
+        return withFont(font_id, font_size, "tw_font_get_glyph", [&](const Font& font) {
+            int glyph = font.glyphIndex(codepoint);
+            *has_glyph = glyph != 0;
+            if (advance)
+                *advance = glyph ? float(font.advance(glyph)) * font.scale(font_size) : 0.0f;
+        });
     });
 }
 
@@ -98,16 +107,20 @@ TW_RENDER_API tw_render_status tw_paragraph_layout(const char* utf8, size_t size
             return fail(TW_RENDER_ERR_INVALID_ARGUMENT, "tw_paragraph_layout: null out");
         *out = nullptr;
         if ((!utf8 && size) || !style || style->struct_size < sizeof(tw_text_style))
-            return fail(TW_RENDER_ERR_INVALID_ARGUMENT, "tw_paragraph_layout: null text or style, or short struct");
-        if (!(style->font_size > 0 && style->font_size <= TW_TEXT_MAX_FONT_SIZE))
             return fail(TW_RENDER_ERR_INVALID_ARGUMENT,
-                        "tw_paragraph_layout: font size " + std::to_string(style->font_size) + " is out of range");
-        if (!std::isfinite(style->letter_spacing) || std::fabs(style->letter_spacing) > TW_TEXT_MAX_FONT_SIZE ||
+                        "tw_paragraph_layout: null text or style, or short struct");
+        if (!(style->font_size > 0 && style->font_size <= TW_TEXT_MAX_FONT_SIZE))
+            return fail(TW_RENDER_ERR_INVALID_ARGUMENT, "tw_paragraph_layout: font size " +
+                                                            std::to_string(style->font_size) +
+                                                            " is out of range");
+        if (!std::isfinite(style->letter_spacing) ||
+            std::fabs(style->letter_spacing) > TW_TEXT_MAX_FONT_SIZE ||
             !(style->line_height >= 0 && style->line_height <= 100) || style->align > TW_TEXT_ALIGN_RIGHT)
             return fail(TW_RENDER_ERR_INVALID_ARGUMENT, "tw_paragraph_layout: letter spacing, line height or "
                                                         "alignment out of range");
         if (std::isnan(max_width) || max_width < 0 || size > (1u << 24))
-            return fail(TW_RENDER_ERR_INVALID_ARGUMENT, "tw_paragraph_layout: bad maximum width or text too long");
+            return fail(TW_RENDER_ERR_INVALID_ARGUMENT,
+                        "tw_paragraph_layout: bad maximum width or text too long");
         TextStyle s;
         s.family = style->font_family ? style->font_family : "";
         s.weight = style->font_weight ? style->font_weight : 400;
@@ -123,7 +136,8 @@ TW_RENDER_API tw_render_status tw_paragraph_layout(const char* utf8, size_t size
         const Font* font = context.fonts.resolve(s.family, s.weight, error);
         if (!font)
             return fail(TW_RENDER_ERR_FONT_NOT_FOUND, error);
-        auto p = std::make_unique<tw_paragraph>(std::string_view(utf8 ? utf8 : "", size), s, *font, max_width);
+        auto p =
+            std::make_unique<tw_paragraph>(std::string_view(utf8 ? utf8 : "", size), s, *font, max_width);
         p->setId(context.nextParagraphId++);
         context.paragraphs[p->id()] = p.get();
         *out = p.release();
@@ -140,12 +154,16 @@ TW_RENDER_API void tw_paragraph_release(tw_paragraph* paragraph) {
     delete paragraph;
 }
 
-TW_RENDER_API uint64_t tw_paragraph_id(const tw_paragraph* paragraph) { return paragraph ? paragraph->id() : 0; }
+TW_RENDER_API uint64_t tw_paragraph_id(const tw_paragraph* paragraph) {
+    return paragraph ? paragraph->id() : 0;
+}
 
-TW_RENDER_API tw_render_status tw_paragraph_get_metrics(const tw_paragraph* paragraph, tw_paragraph_metrics* out) {
+TW_RENDER_API tw_render_status tw_paragraph_get_metrics(const tw_paragraph* paragraph,
+                                                        tw_paragraph_metrics* out) {
     return guarded([&] {
         if (!paragraph || !out || out->struct_size < sizeof(tw_paragraph_metrics))
-            return fail(TW_RENDER_ERR_INVALID_ARGUMENT, "tw_paragraph_get_metrics: null argument or short struct");
+            return fail(TW_RENDER_ERR_INVALID_ARGUMENT,
+                        "tw_paragraph_get_metrics: null argument or short struct");
         const ParagraphMetrics& m = paragraph->metrics();
         out->width = m.width;
         out->height = m.height;
@@ -164,9 +182,11 @@ TW_RENDER_API tw_render_status tw_paragraph_get_line(const tw_paragraph* paragra
                                                      tw_line_metrics* out) {
     return guarded([&] {
         if (!paragraph || !out || out->struct_size < sizeof(tw_line_metrics))
-            return fail(TW_RENDER_ERR_INVALID_ARGUMENT, "tw_paragraph_get_line: null argument or short struct");
+            return fail(TW_RENDER_ERR_INVALID_ARGUMENT,
+                        "tw_paragraph_get_line: null argument or short struct");
         if (index >= paragraph->lines().size())
-            return fail(TW_RENDER_ERR_INVALID_ARGUMENT, "tw_paragraph_get_line: no line " + std::to_string(index));
+            return fail(TW_RENDER_ERR_INVALID_ARGUMENT,
+                        "tw_paragraph_get_line: no line " + std::to_string(index));
         const TextLine& l = paragraph->lines()[index];
         out->left = l.left;
         out->top = l.top;

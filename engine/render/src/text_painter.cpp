@@ -13,8 +13,9 @@ constexpr float kMaxCachedSize = 256.0f;
 void drawMissing(Canvas& canvas, float size, Point pen, uint32_t argb) {
     float stroke = std::max(size / 14.0f, 1.0f / std::max(canvas.transform().sy, 1e-3f));
     RectF box{pen.x + 0.1f * size, pen.y - 0.7f * size, pen.x + 0.5f * size, pen.y};
-    canvas.strokeRoundedRect({box.left + stroke / 2, box.top + stroke / 2, box.right - stroke / 2, box.bottom - stroke / 2},
-                             {}, stroke, argb);
+    canvas.strokeRoundedRect(
+        {box.left + stroke / 2, box.top + stroke / 2, box.right - stroke / 2, box.bottom - stroke / 2}, {},
+        stroke, argb);
 }
 
 void drawPlaced(Canvas& canvas, GlyphCache& cache, const Font* font, int glyph, float size, Point pen,
@@ -46,29 +47,32 @@ void drawPlaced(Canvas& canvas, GlyphCache& cache, const Font* font, int glyph, 
         return;
     const GlyphBitmap& b = cache.get(*font, glyph, sizeX, sizeY, sub);
     if (b.width > 0)
-        canvas.blendMask(int(penX) + b.left, int(baseline) + b.top, b.width, b.height, b.pixels.data(), b.width, argb);
+        canvas.blendMask(int(penX) + b.left, int(baseline) + b.top, b.width, b.height, b.pixels.data(),
+                         b.width, argb);
 }
 
 } // namespace
 
-void drawParagraph(Canvas& canvas, GlyphCache& cache, const Paragraph& paragraph, Point origin, uint32_t argb) {
+void drawParagraph(Canvas& canvas, GlyphCache& cache, const Paragraph& paragraph, Point origin,
+                   uint32_t argb) {
     if (!canvas.drawable())
         return;
     const float size = paragraph.style().size;
     const ParagraphMetrics& m = paragraph.metrics();
     // Glyphs may reach past the paragraph box (italic overhang, the hollow box); one em of slack.
-    RectF box = canvas.transform().mapRect(RectF{origin.x - size, origin.y - size, origin.x + m.width + size,
-                                             origin.y + m.height + size});
+    RectF box = canvas.transform().mapRect(
+        RectF{origin.x - size, origin.y - size, origin.x + m.width + size, origin.y + m.height + size});
     if (roundOut(box).intersect(canvas.clipBounds()).empty())
         return;
     for (const TextLine& line : paragraph.lines()) {
-        RectF lineBox = canvas.transform().mapRect(
-            RectF{origin.x - size, origin.y + line.top - size, origin.x + m.width + size, origin.y + line.top + line.height + size});
+        RectF lineBox = canvas.transform().mapRect(RectF{origin.x - size, origin.y + line.top - size,
+                                                         origin.x + m.width + size,
+                                                         origin.y + line.top + line.height + size});
         if (roundOut(lineBox).intersect(canvas.clipBounds()).empty())
             continue;
         for (const PlacedGlyph& g : line.glyphs)
-            drawPlaced(canvas, cache, g.font, g.glyph, size, {origin.x + line.left + g.x, origin.y + line.baseline},
-                       argb);
+            drawPlaced(canvas, cache, g.font, g.glyph, size,
+                       {origin.x + line.left + g.x, origin.y + line.baseline}, argb);
     }
 }
 

@@ -12,7 +12,11 @@ std::vector<DecodedChar> decodeUtf8(std::string_view text) {
         unsigned char c = s[i];
         uint32_t cp = 0xFFFD;
         size_t len = 1;
-        size_t need = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
+        size_t need = c < 0x80             ? 0
+                      : (c & 0xE0) == 0xC0 ? 1
+                      : (c & 0xF0) == 0xE0 ? 2
+                      : (c & 0xF8) == 0xF0 ? 3
+                                           : 4;
         if (need == 0) {
             cp = c;
         } else if (need < 4) {

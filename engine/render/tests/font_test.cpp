@@ -1,13 +1,13 @@
 // Where fonts come from (the system's Segoe UI, else the bundled font), what happens when none
 // can be found, glyphs no font has, and the glyph cache's bound.
 
-#include <cstdio>
-#include <filesystem>
-
 #include "file_io.h"
 #include "font.h"
 #include "glyph_cache.h"
 #include "test_support.h"
+
+#include <cstdio>
+#include <filesystem>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -117,8 +117,8 @@ TEST_F(FontTest, AFileThatIsNotAFontIsRefused) {
 
 TEST_F(FontTest, TheIconFontMapsEveryScreenCodePoint) {
     const uint32_t icons = fontId(TW_TEXT_FAMILY_ICONS);
-    for (uint32_t cp : {0xF5CAu, 0xF007Fu, 0xF85Au, 0xF813u, 0xF859u, 0xF647u, 0xF002Au, 0xF85Eu, 0xF02B9u, 0xF7E4u,
-                        0xF572u}) {
+    for (uint32_t cp : {0xF5CAu, 0xF007Fu, 0xF85Au, 0xF813u, 0xF859u, 0xF647u, 0xF002Au, 0xF85Eu, 0xF02B9u,
+                        0xF7E4u, 0xF572u}) {
         int32_t has = 0;
         float advance = 0;
         ASSERT_EQ(tw_font_get_glyph(icons, cp, 24, &has, &advance), TW_RENDER_OK);
@@ -140,8 +140,11 @@ TEST_F(FontTest, AGlyphNoFontHasIsDrawnAsAHollowBox) {
     EXPECT_EQ(pixelAt(surface.get(), 13, 20), 0xFFFFFFFFu);
 
     // In a paragraph too, with the advance of a character.
-    auto p = scenes::layout("a\xEE\x80\x80" "b", {.size = 20}, INFINITY); // U+E000: in no font
-    EXPECT_GT(scenes::metricsOf(p.get()).width, scenes::metricsOf(scenes::layout("ab", {.size = 20}, INFINITY).get()).width + 8);
+    auto p = scenes::layout("a\xEE\x80\x80"
+                            "b",
+                            {.size = 20}, INFINITY); // U+E000: in no font
+    EXPECT_GT(scenes::metricsOf(p.get()).width,
+              scenes::metricsOf(scenes::layout("ab", {.size = 20}, INFINITY).get()).width + 8);
 }
 
 TEST(GlyphCacheTest, StaysWithinItsBudgetAndRasterisesOncePerKey) {

@@ -13,7 +13,9 @@ constexpr uint32_t kRed = 0xFFE53935, kBlue = 0xFF1E88E5, kPurple = 0xFF8E24AA, 
 constexpr uint32_t kGreen = 0xFF4CAF50, kText = 0xFF212121, kBodyGrey = 0xFF757575, kLight = 0xFFBDBDBD;
 constexpr uint32_t kLine = 0xFFE0E0E0;
 
-uint32_t withAlpha(uint32_t argb, float alpha) { return (uint32_t(alpha * 255.0f + 0.5f) << 24) | (argb & 0xFFFFFF); }
+uint32_t withAlpha(uint32_t argb, float alpha) {
+    return (uint32_t(alpha * 255.0f + 0.5f) << 24) | (argb & 0xFFFFFF);
+}
 
 } // namespace
 
@@ -73,7 +75,8 @@ void buildHomeFrame(Scene& scene) {
     float badgeX = width - 16 - badgeW;
     dl.fillRoundedRect(badgeX, 13, badgeW, 22, CornerRadii::all(20), withAlpha(kGreen, 0.12f));
     dl.fillCircle(badgeX + 13, 24, 3, kGreen);
-    scene.text(badgeX + 22, 24 - badge.height / 2, "Verbunden", {.size = 11, .weight = 600}, INFINITY, kGreen);
+    scene.text(badgeX + 22, 24 - badge.height / 2, "Verbunden", {.size = 11, .weight = 600}, INFINITY,
+               kGreen);
     dl.fillRect(0, 47, width, 1, kLine);
 
     // Ten event rows, clipped to the list's area like a scrolling list.
@@ -84,14 +87,19 @@ void buildHomeFrame(Scene& scene) {
         const char* time;
     };
     const Row rows[] = {
-        {kRed, 0xF002A, "Neuer Kommentar", "Anna hat auf deinen Beitrag geantwortet: „Sieht großartig aus!“", "Jetzt"},
+        {kRed, 0xF002A, "Neuer Kommentar", "Anna hat auf deinen Beitrag geantwortet: „Sieht großartig aus!“",
+         "Jetzt"},
         {kBlue, 0xF85E, "Feed aktualisiert", "3 neue Einträge in „Küche & Garten“", "2m"},
         {kPurple, 0xF02B9, "Widget", "", "5m"},
-        {kGrey, 0xF7E4, "Unbekannter Typ mit einem sehr langen Titel, der nicht umbricht", "Typ „Push“", "12m"},
-        {kRed, 0xF002A, "Zahlung eingegangen", "Überweisung über 42,00 € von Jörg Müller ist eingegangen.", "1h"},
+        {kGrey, 0xF7E4, "Unbekannter Typ mit einem sehr langen Titel, der nicht umbricht", "Typ „Push“",
+         "12m"},
+        {kRed, 0xF002A, "Zahlung eingegangen", "Überweisung über 42,00 € von Jörg Müller ist eingegangen.",
+         "1h"},
         {kBlue, 0xF85E, "Neue Folge", "Die nächste Folge ist verfügbar. Jetzt ansehen → Bibliothek", "3h"},
-        {kPurple, 0xF02B9, "Wetter", "Morgen 18° und sonnig, am Nachmittag leichte Bewölkung, gegen Abend "
-                                     "Schauer und Gewitter möglich, nachts klar.", "23h"},
+        {kPurple, 0xF02B9, "Wetter",
+         "Morgen 18° und sonnig, am Nachmittag leichte Bewölkung, gegen Abend "
+         "Schauer und Gewitter möglich, nachts klar.",
+         "23h"},
         {kRed, 0xF002A, "Erinnerung", "Termin um 15:30 Uhr", "1d"},
         {kBlue, 0xF85E, "Feed", "Ein Eintrag", "2d"},
         {kGrey, 0xF7E4, "", "Ereignis ohne Titel", "400d"},
@@ -107,12 +115,13 @@ void buildHomeFrame(Scene& scene) {
         const float textX = 62, textW = width - textX - 16;
         tw_paragraph_metrics time = metricsOf(layout(r.time, {.size = 11}, INFINITY).get());
         scene.text(width - 16 - time.width, top + 2, r.time, {.size = 11}, INFINITY, kLight);
-        tw_paragraph_metrics title = scene.text(textX, top, r.title, {.size = 13, .weight = 600, .maxLines = 1, .ellipsis = true},
-                                                textW - time.width - 8, kText);
+        tw_paragraph_metrics title =
+            scene.text(textX, top, r.title, {.size = 13, .weight = 600, .maxLines = 1, .ellipsis = true},
+                       textW - time.width - 8, kText);
         float bottom = top + title.height;
         if (*r.body) {
-            tw_paragraph_metrics body = scene.text(textX, bottom + 2, r.body, {.size = 12, .maxLines = 2, .ellipsis = true},
-                                                   textW, kBodyGrey);
+            tw_paragraph_metrics body = scene.text(
+                textX, bottom + 2, r.body, {.size = 12, .maxLines = 2, .ellipsis = true}, textW, kBodyGrey);
             bottom += 2 + body.height;
         }
         y = std::max(bottom, top + 34) + 10;

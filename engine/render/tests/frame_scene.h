@@ -2,12 +2,12 @@
 
 // Scenes shared by the golden tests and the benchmark, built with the public C API only.
 
+#include "tw/render/display_list_writer.h"
+#include "tw_text.h"
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "tw/render/display_list_writer.h"
-#include "tw_text.h"
 
 namespace tw::render::scenes {
 

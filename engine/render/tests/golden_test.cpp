@@ -1,11 +1,11 @@
 // Golden images of the primitives, text and icons, each at 1x and 2x. Look at render-actual/ in
 // the build tree after a run; TW_UPDATE_GOLDENS=1 rewrites golden/ from it.
 
+#include "test_support.h"
+
 #include <cmath>
 #include <functional>
 #include <numbers>
-
-#include "test_support.h"
 
 namespace tw::render::testing {
 namespace {
@@ -17,9 +17,9 @@ constexpr float kPi = std::numbers::pi_v<float>;
 // Anti-aliased edges, whole-pixel rectangles, per-corner radii, circles, line caps, outlines, arcs.
 void shapes(Scene& s) {
     DisplayListWriter& dl = s.list;
-    dl.fillRect(10, 10, 40, 30, 0xFF1E88E5);            // whole pixels: sharp
-    dl.fillRect(60.5f, 10.25f, 40, 30, 0xFF1E88E5);     // fractional: soft edges
-    dl.fillRect(110, 10, 40, 30, 0x801E88E5);           // half transparent
+    dl.fillRect(10, 10, 40, 30, 0xFF1E88E5);        // whole pixels: sharp
+    dl.fillRect(60.5f, 10.25f, 40, 30, 0xFF1E88E5); // fractional: soft edges
+    dl.fillRect(110, 10, 40, 30, 0x801E88E5);       // half transparent
     dl.fillRoundedRect(10, 50, 60, 40, {0, 6, 12, 20}, 0xFFE53935);
     dl.fillRoundedRect(80, 50, 70, 40, CornerRadii::all(100), 0xFF4CAF50); // radii fit to a pill
     dl.fillCircle(175, 25, 15, 0xFF8E24AA);
@@ -75,33 +75,35 @@ void text(Scene& s) {
     const uint32_t ink = 0xFF212121, grey = 0xFF757575;
     s.list.fillRect(10, 10, 180, 1, 0xFFE0E0E0);
     float y = 12;
-    auto m = s.text(10, y, "Verbinde Tidewink mit deinem iPhone, um Events zu empfangen.", {.size = 12}, 180, ink);
+    auto m =
+        s.text(10, y, "Verbinde Tidewink mit deinem iPhone, um Events zu empfangen.", {.size = 12}, 180, ink);
     y += m.height + 8;
     m = s.text(10, y,
                "Morgen 18° und sonnig, am Nachmittag leichte Bewölkung, gegen Abend Schauer und Gewitter "
                "möglich.",
                {.size = 12, .maxLines = 2, .ellipsis = true}, 180, grey);
     y += m.height + 8;
-    m = s.text(10, y, "Unbekannter Typ mit einem sehr langen Titel", {.size = 13, .weight = 600, .maxLines = 1,
-                                                                       .ellipsis = true},
-               180, ink);
+    m = s.text(10, y, "Unbekannter Typ mit einem sehr langen Titel",
+               {.size = 13, .weight = 600, .maxLines = 1, .ellipsis = true}, 180, ink);
     y += m.height + 8;
     s.list.strokeRoundedRect(10, y, 180, 44, CornerRadii::all(10), 1, 0xFFBDBDBD);
-    m = s.text(10, y + 2, "042917", {.size = 30, .weight = 700, .align = TW_TEXT_ALIGN_CENTER, .letterSpacing = 10}, 180,
-               ink);
+    m = s.text(10, y + 2, "042917",
+               {.size = 30, .weight = 700, .align = TW_TEXT_ALIGN_CENTER, .letterSpacing = 10}, 180, ink);
     y += 44 + 8;
-    m = s.text(10, y, "Öffne Tidewink auf deinem iPhone,\ngehe zu Einstellungen → PC / Mac verbinden\nund gib den "
-                      "angezeigten Code ein.",
+    m = s.text(10, y,
+               "Öffne Tidewink auf deinem iPhone,\ngehe zu Einstellungen → PC / Mac verbinden\nund gib den "
+               "angezeigten Code ein.",
                {.size = 13, .align = TW_TEXT_ALIGN_CENTER, .lineHeight = 1.5f}, 180, grey);
     y += m.height + 8;
-    m = s.text(10, y, "Kein iPhone verbunden", {.size = 14, .weight = 600, .align = TW_TEXT_ALIGN_RIGHT}, 180, ink);
+    m = s.text(10, y, "Kein iPhone verbunden", {.size = 14, .weight = 600, .align = TW_TEXT_ALIGN_RIGHT}, 180,
+               ink);
     y += m.height + 4;
     s.text(10, y, "Grüße, Jörg — Ä Ö Ü ß …", {.size = 12, .weight = 700}, 180, 0xFFE53935);
 }
 
 void icons(Scene& s) {
     const uint32_t font = scenes::fontId(TW_TEXT_FAMILY_ICONS);
-    const uint32_t codepoints[] = {0xF5CA,  0xF007F, 0xF85A, 0xF813, 0xF859, 0xF647,
+    const uint32_t codepoints[] = {0xF5CA,  0xF007F, 0xF85A,  0xF813, 0xF859, 0xF647,
                                    0xF002A, 0xF85E,  0xF02B9, 0xF7E4, 0xF572};
     float x = 8;
     for (uint32_t cp : codepoints) {
@@ -128,11 +130,8 @@ struct GoldenCase {
 };
 
 const GoldenCase kCases[] = {
-    {"shapes", 200, 210, shapes},
-    {"clips_layers", 200, 190, clipsAndLayers},
-    {"text", 200, 360, text},
-    {"icons", 320, 140, icons},
-    {"home_frame", 360, 520, scenes::buildHomeFrame},
+    {"shapes", 200, 210, shapes}, {"clips_layers", 200, 190, clipsAndLayers},       {"text", 200, 360, text},
+    {"icons", 320, 140, icons},   {"home_frame", 360, 520, scenes::buildHomeFrame},
 };
 
 class GoldenTest : public RenderTest, public ::testing::WithParamInterface<std::tuple<int, float>> {};
@@ -147,7 +146,8 @@ TEST_P(GoldenTest, MatchesGolden) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, GoldenTest,
-                         ::testing::Combine(::testing::Range(0, int(std::size(kCases))), ::testing::Values(1.0f, 2.0f)),
+                         ::testing::Combine(::testing::Range(0, int(std::size(kCases))),
+                                            ::testing::Values(1.0f, 2.0f)),
                          [](const auto& info) {
                              return std::string(kCases[std::get<0>(info.param)].name) + "_" +
                                     std::to_string(int(std::get<1>(info.param))) + "x";

@@ -1,8 +1,8 @@
 // Paragraph layout through the C API: breaking, limits, spacing, alignment and metrics.
 
-#include <cmath>
-
 #include "test_support.h"
+
+#include <cmath>
 
 namespace tw::render::testing {
 namespace {
@@ -18,7 +18,9 @@ tw_line_metrics lineOf(const tw_paragraph* p, uint32_t i) {
     return l;
 }
 
-float widthOf(const std::string& s, const TextSpec& spec = {}) { return metricsOf(layout(s, spec, INFINITY).get()).width; }
+float widthOf(const std::string& s, const TextSpec& spec = {}) {
+    return metricsOf(layout(s, spec, INFINITY).get()).width;
+}
 
 class ParagraphTest : public RenderTest {};
 
@@ -59,7 +61,8 @@ TEST_F(ParagraphTest, AWordWiderThanTheLineBreaksBetweenCharacters) {
 }
 
 TEST_F(ParagraphTest, LineLimitCutsAndEndsInAnEllipsis) {
-    const std::string body = "Morgen 18° und sonnig, am Nachmittag leichte Bewölkung, gegen Abend Schauer möglich.";
+    const std::string body =
+        "Morgen 18° und sonnig, am Nachmittag leichte Bewölkung, gegen Abend Schauer möglich.";
     auto full = layout(body, {.size = 12}, 180);
     ASSERT_GT(metricsOf(full.get()).line_count, 2u);
 
@@ -80,9 +83,8 @@ TEST_F(ParagraphTest, LineLimitCutsAndEndsInAnEllipsis) {
     EXPECT_FALSE(metricsOf(fits.get()).did_exceed_max_lines);
 
     // A one-line title: cut with an ellipsis within its width, never wrapped.
-    auto title = layout("Unbekannter Typ mit einem sehr langen Titel", {.size = 13, .weight = 600, .maxLines = 1,
-                                                                        .ellipsis = true},
-                        120);
+    auto title = layout("Unbekannter Typ mit einem sehr langen Titel",
+                        {.size = 13, .weight = 600, .maxLines = 1, .ellipsis = true}, 120);
     EXPECT_EQ(metricsOf(title.get()).line_count, 1u);
     EXPECT_LE(lineOf(title.get(), 0).width, 120.0f + 1e-3f);
     EXPECT_GT(lineOf(title.get(), 0).width, 100.0f);
@@ -115,7 +117,8 @@ TEST_F(ParagraphTest, AlignmentPlacesEachLineWithinTheWidth) {
     struct Case {
         tw_text_align align;
         float left;
-    } cases[] = {{TW_TEXT_ALIGN_LEFT, 0}, {TW_TEXT_ALIGN_CENTER, (200 - w) / 2}, {TW_TEXT_ALIGN_RIGHT, 200 - w}};
+    } cases[] = {
+        {TW_TEXT_ALIGN_LEFT, 0}, {TW_TEXT_ALIGN_CENTER, (200 - w) / 2}, {TW_TEXT_ALIGN_RIGHT, 200 - w}};
     for (const Case& c : cases) {
         auto p = layout("Kein iPhone", {.align = c.align}, 200);
         EXPECT_NEAR(lineOf(p.get(), 0).left, c.left, 1e-3) << c.align;
@@ -141,10 +144,18 @@ TEST_F(ParagraphTest, Utf8UmlautsArrowsAndInvalidBytes) {
     EXPECT_EQ(lineOf(p.get(), 0).end_byte, 2u + 1 + 3 + 1 + 3);
     EXPECT_GT(metricsOf(p.get()).width, widthOf("Ö  "));
     // Each invalid byte shows as one replacement character: never dropped, never a crash.
-    const std::string invalid[] = {"a\xFF" "b", "a\xC3", "\xE2\x86", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xC0\xAF"};
+    const std::string invalid[] = {"a\xFF"
+                                   "b",
+                                   "a\xC3",
+                                   "\xE2\x86",
+                                   "\xED\xA0\x80",
+                                   "\xF4\x90\x80\x80",
+                                   "\xC0\xAF"};
     for (const std::string& s : invalid)
         EXPECT_GT(widthOf(s), widthOf("a") * 0.5f) << s.size();
-    EXPECT_GT(widthOf("a\xFF" "b"), widthOf("ab"));
+    EXPECT_GT(widthOf("a\xFF"
+                      "b"),
+              widthOf("ab"));
 }
 
 } // namespace

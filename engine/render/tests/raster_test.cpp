@@ -11,7 +11,8 @@ class RasterTest : public RenderTest {};
 TEST_F(RasterTest, RectanglesOnWholeDevicePixelsStaySharpAtEveryRatio) {
     struct Case {
         float ratio, x, y, w, h; // logical, chosen to land on whole device pixels
-    } cases[] = {{1, 3, 3, 5, 4}, {1.25f, 4, 4, 8, 4}, {1.5f, 2, 2, 4, 6}, {2, 1.5f, 2, 3.5f, 4}, {3, 1, 1, 2, 2}};
+    } cases[] = {
+        {1, 3, 3, 5, 4}, {1.25f, 4, 4, 8, 4}, {1.5f, 2, 2, 4, 6}, {2, 1.5f, 2, 3.5f, 4}, {3, 1, 1, 2, 2}};
     for (const Case& c : cases) {
         auto s = makeSurface(20, 20, c.ratio);
         DisplayListWriter w;
@@ -47,11 +48,11 @@ TEST_F(RasterTest, SurfaceSizeFollowsTheRatio) {
 TEST_F(RasterTest, EdgeCoverageAndBlendingAreExact) {
     auto s = makeSurface(10, 4, 1);
     DisplayListWriter w;
-    w.fillRect(0, 0, 2.5f, 1, 0xFF000000);   // pixel 2 half covered
-    w.fillRect(0, 1, 1.25f, 1, 0xFF000000);  // pixel 1 a quarter covered
-    w.fillRect(0, 2, 4, 1, 0x80000000);      // half-transparent black over white
+    w.fillRect(0, 0, 2.5f, 1, 0xFF000000);  // pixel 2 half covered
+    w.fillRect(0, 1, 1.25f, 1, 0xFF000000); // pixel 1 a quarter covered
+    w.fillRect(0, 2, 4, 1, 0x80000000);     // half-transparent black over white
     w.fillRect(0, 3, 4, 1, 0x80FF0000);
-    w.fillRect(0, 3, 4, 1, 0x80FF0000);      // twice
+    w.fillRect(0, 3, 4, 1, 0x80FF0000); // twice
     ASSERT_EQ(tw_surface_draw(s.get(), w.data(), w.size(), 0x00000000), TW_RENDER_OK);
     EXPECT_EQ(pixelAt(s.get(), 1, 0), 0xFF000000u);
     EXPECT_EQ(pixelAt(s.get(), 2, 0), 0x80000000u); // 0.5 * 255 rounds to 128

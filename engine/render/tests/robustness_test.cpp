@@ -1,19 +1,21 @@
 // Bad input never crashes or hangs: malformed lists are refused whole with a message, missing
 // resources are skipped and reported, absurd sizes are refused or clipped away.
 
+#include "test_support.h"
+
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <random>
-
-#include "test_support.h"
 
 namespace tw::render::testing {
 namespace {
 
 using scenes::layout;
 
-std::vector<uint8_t> header() { return {'T', 'W', 'D', 'L', 1, 0, 0, 0}; }
+std::vector<uint8_t> header() {
+    return {'T', 'W', 'D', 'L', 1, 0, 0, 0};
+}
 
 uint32_t f(float v) {
     uint32_t u;
@@ -65,7 +67,8 @@ TEST_F(RobustnessTest, MalformedListsAreRefusedWholeAndTheOldFrameStays) {
         cases.push_back({"nested too deep", deep.bytes(), "deeper than 256"});
     }
     for (const Case& c : cases) {
-        EXPECT_EQ(tw_surface_draw(surface.get(), c.bytes.data(), c.bytes.size(), 0xFFFFFFFF), TW_RENDER_ERR_MALFORMED)
+        EXPECT_EQ(tw_surface_draw(surface.get(), c.bytes.data(), c.bytes.size(), 0xFFFFFFFF),
+                  TW_RENDER_ERR_MALFORMED)
             << c.what;
         EXPECT_NE(std::string(tw_render_last_error()).find(c.message), std::string::npos)
             << c.what << ": " << tw_render_last_error();
@@ -82,7 +85,8 @@ TEST_F(RobustnessTest, OpenSavesAreClosedAtTheEndAndMaximumNestingIsAllowed) {
         w.saveLayer(1.0f);
     w.clipRect(0, 0, 10, 10);
     w.fillRect(0, 0, 20, 20, 0xFF0000FF);
-    ASSERT_EQ(tw_surface_draw(surface.get(), w.data(), w.size(), 0xFFFFFFFF), TW_RENDER_OK) << tw_render_last_error();
+    ASSERT_EQ(tw_surface_draw(surface.get(), w.data(), w.size(), 0xFFFFFFFF), TW_RENDER_OK)
+        << tw_render_last_error();
     EXPECT_EQ(pixelAt(surface.get(), 5, 5), 0xFF0000FFu);
     EXPECT_EQ(pixelAt(surface.get(), 15, 15), 0xFFFFFFFFu);
 }
@@ -109,11 +113,12 @@ TEST_F(RobustnessTest, AbsurdSurfaceAndTextSizesAreRefused) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct View {
         float w, h, ratio;
-    } views[] = {{0, 10, 1}, {-5, 10, 1}, {nan, 10, 1}, {10, INFINITY, 1}, {1e9f, 10, 1}, {20000, 20000, 1},
-                 {10, 10, 0}, {10, 10, 9}, {10, 10, nan}};
+    } views[] = {{0, 10, 1},        {-5, 10, 1}, {nan, 10, 1}, {10, INFINITY, 1}, {1e9f, 10, 1},
+                 {20000, 20000, 1}, {10, 10, 0}, {10, 10, 9},  {10, 10, nan}};
     for (const View& v : views) {
         tw_surface* s = reinterpret_cast<tw_surface*>(1);
-        EXPECT_EQ(tw_surface_create(v.w, v.h, v.ratio, &s), TW_RENDER_ERR_INVALID_ARGUMENT) << v.w << " " << v.ratio;
+        EXPECT_EQ(tw_surface_create(v.w, v.h, v.ratio, &s), TW_RENDER_ERR_INVALID_ARGUMENT)
+            << v.w << " " << v.ratio;
         EXPECT_EQ(s, nullptr);
         EXPECT_STRNE(tw_render_last_error(), "");
     }
@@ -160,8 +165,8 @@ TEST_F(RobustnessTest, RandomBytesNeverCrash) {
     auto surface = makeSurface(32, 32, 1.5f);
     auto p = layout("fuzz", {}, INFINITY);
     std::mt19937 random(1234);
-    const uint16_t opcodes[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x10, 0x11,
-                                0x12, 0x20, 0x21, 0x22, 0x30, 0x31, 0x77};
+    const uint16_t opcodes[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x10,
+                                0x11, 0x12, 0x20, 0x21, 0x22, 0x30, 0x31, 0x77};
     const uint16_t lengths[] = {1, 1, 2, 3, 3, 5, 9, 6, 10, 5, 8, 11, 9, 6, 7, 1};
     for (int round = 0; round < 2000; ++round) {
         DisplayListWriter w;
@@ -172,10 +177,18 @@ TEST_F(RobustnessTest, RandomBytesNeverCrash) {
             std::vector<uint32_t> fields;
             for (int i = 1; i < words; ++i) {
                 switch (random() % 4) {
-                case 0: fields.push_back(random()); break;
-                case 1: fields.push_back(f(float(int(random() % 200) - 50))); break;
-                case 2: fields.push_back(f(std::ldexp(1.0f, int(random() % 200) - 100))); break;
-                default: fields.push_back(random() % 2 ? uint32_t(tw_paragraph_id(p.get())) : random() % 3); break;
+                case 0:
+                    fields.push_back(random());
+                    break;
+                case 1:
+                    fields.push_back(f(float(int(random() % 200) - 50)));
+                    break;
+                case 2:
+                    fields.push_back(f(std::ldexp(1.0f, int(random() % 200) - 100)));
+                    break;
+                default:
+                    fields.push_back(random() % 2 ? uint32_t(tw_paragraph_id(p.get())) : random() % 3);
+                    break;
                 }
             }
             w.raw({uint32_t(opcodes[k]) | uint32_t(words) << 16});
@@ -183,7 +196,8 @@ TEST_F(RobustnessTest, RandomBytesNeverCrash) {
                 w.raw({v});
         }
         tw_render_status st = tw_surface_draw(surface.get(), w.data(), w.size(), 0xFFFFFFFF);
-        ASSERT_TRUE(st == TW_RENDER_OK || st == TW_RENDER_ERR_MALFORMED || st == TW_RENDER_ERR_MISSING_RESOURCE)
+        ASSERT_TRUE(st == TW_RENDER_OK || st == TW_RENDER_ERR_MALFORMED ||
+                    st == TW_RENDER_ERR_MISSING_RESOURCE)
             << round << ": " << st;
     }
 }

@@ -1,7 +1,7 @@
 #include "test_support.h"
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #pragma GCC diagnostic push
@@ -104,7 +104,8 @@ void expectMatchesGolden(const DisplayListWriter& list, float width, float heigh
         farOff += worst > kFarOff;
     }
     const size_t pixels = want.rgba.size() / 4;
-    EXPECT_LE(off, pixels / 1000) << name << ": " << off << " pixels differ from " << golden << "; see " << actual;
+    EXPECT_LE(off, pixels / 1000) << name << ": " << off << " pixels differ from " << golden << "; see "
+                                  << actual;
     EXPECT_EQ(farOff, 0u) << name << ": " << farOff << " pixels far off; see " << actual;
 }
 

@@ -2,13 +2,12 @@
 
 // Shared by the renderer's tests: fonts from the build tree, surfaces, and golden images.
 
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "frame_scene.h"
 #include "tw_render.h"
 #include "tw_text.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace tw::render::testing {
 

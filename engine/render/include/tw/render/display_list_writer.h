@@ -3,12 +3,12 @@
 // Builds display lists (tw_display_list.h) in C++. Header-only: it produces bytes and nothing
 // else, so it may be compiled into any binary that hands lists to the engine.
 
+#include "tw_display_list.h"
+
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
-
-#include "tw_display_list.h"
 
 namespace tw::render {
 
@@ -21,9 +21,7 @@ class DisplayListWriter {
 public:
     DisplayListWriter() { reset(); }
 
-    void reset() {
-        m_bytes.assign({'T', 'W', 'D', 'L', TW_DL_VERSION & 0xFF, TW_DL_VERSION >> 8, 0, 0});
-    }
+    void reset() { m_bytes.assign({'T', 'W', 'D', 'L', TW_DL_VERSION & 0xFF, TW_DL_VERSION >> 8, 0, 0}); }
 
     const std::vector<uint8_t>& bytes() const { return m_bytes; }
     const uint8_t* data() const { return m_bytes.data(); }
@@ -36,8 +34,8 @@ public:
     void scale(float sx, float sy) { command(TW_DL_SCALE, {f(sx), f(sy)}); }
     void clipRect(float x, float y, float w, float h) { command(TW_DL_CLIP_RECT, {f(x), f(y), f(w), f(h)}); }
     void clipRoundedRect(float x, float y, float w, float h, CornerRadii r) {
-        command(TW_DL_CLIP_RRECT, {f(x), f(y), f(w), f(h), f(r.topLeft), f(r.topRight), f(r.bottomRight),
-                                   f(r.bottomLeft)});
+        command(TW_DL_CLIP_RRECT,
+                {f(x), f(y), f(w), f(h), f(r.topLeft), f(r.topRight), f(r.bottomRight), f(r.bottomLeft)});
     }
     void fillRect(float x, float y, float w, float h, uint32_t argb) {
         command(TW_DL_FILL_RECT, {f(x), f(y), f(w), f(h), argb});
