@@ -58,9 +58,11 @@ TEST_F(FontTest, SegoeUiIsTakenFromTheSystemFolderWhereItExists) {
     // A stand-in system folder holding files by Segoe UI's names.
     const std::string dir = TW_TEST_WORK_DIR "/system-fonts";
     std::filesystem::create_directories(dir);
-    for (const char* name : {"segoeui.ttf", "seguisb.ttf", "segoeuib.ttf"})
-        std::filesystem::copy_file(TW_TEST_FONT_DIR "/DejaVuSans.ttf", dir + "/" + name,
-                                   std::filesystem::copy_options::overwrite_existing);
+    for (const char* name : {"segoeui.ttf", "seguisb.ttf", "segoeuib.ttf"}) {
+        // Removed first: MinGW's copy_file refuses to overwrite whatever the options say.
+        std::filesystem::remove(dir + "/" + name);
+        std::filesystem::copy_file(TW_TEST_FONT_DIR "/DejaVuSans.ttf", dir + "/" + name);
+    }
     configure(TW_TEST_FONT_DIR, dir.c_str());
     for (uint32_t weight : {400u, 600u, 700u})
         EXPECT_EQ(metricsOf(fontId(TW_TEXT_FAMILY_UI, weight)).from_system, 1) << weight;
