@@ -19,17 +19,17 @@ uint32_t withAlpha(uint32_t argb, float alpha) {
 
 } // namespace
 
-UniqueParagraph layout(const std::string& text, const TextSpec& spec, float maxWidth) {
+UniqueParagraph layout(const std::string& text, const TextOptions& options, float maxWidth) {
     tw_text_style style{};
     style.struct_size = sizeof style;
-    style.font_family = spec.family;
-    style.font_weight = spec.weight;
-    style.font_size = spec.size;
-    style.letter_spacing = spec.letterSpacing;
-    style.line_height = spec.lineHeight;
-    style.align = spec.align;
-    style.max_lines = spec.maxLines;
-    style.ellipsis = spec.ellipsis;
+    style.font_family = options.family;
+    style.font_weight = options.weight;
+    style.font_size = options.size;
+    style.letter_spacing = options.letterSpacing;
+    style.line_height = options.lineHeight;
+    style.align = options.align;
+    style.max_lines = options.maxLines;
+    style.ellipsis = options.ellipsis;
     tw_paragraph* p = nullptr;
     if (tw_paragraph_layout(text.data(), text.size(), &style, maxWidth, &p) != TW_RENDER_OK)
         throw std::runtime_error(tw_render_last_error());
@@ -51,9 +51,9 @@ uint32_t fontId(const char* family, uint32_t weight) {
     return id;
 }
 
-tw_paragraph_metrics Scene::text(float x, float y, const std::string& s, const TextSpec& spec, float maxWidth,
-                                 uint32_t argb) {
-    m_paragraphs.push_back(layout(s, spec, maxWidth));
+tw_paragraph_metrics Scene::text(float x, float y, const std::string& s, const TextOptions& options,
+                                 float maxWidth, uint32_t argb) {
+    m_paragraphs.push_back(layout(s, options, maxWidth));
     list.drawParagraph(x, y, tw_paragraph_id(m_paragraphs.back().get()), argb);
     return metricsOf(m_paragraphs.back().get());
 }
@@ -67,9 +67,9 @@ void buildHomeFrame(Scene& scene) {
     // Header: product mark, name, connection badge, bottom line.
     dl.fillRoundedRect(16, 11, 26, 26, CornerRadii::all(6), kRed);
     dl.drawGlyph(21, 32, 16, icons, 0xF5CA, 0xFFFFFFFF);
-    const TextSpec nameSpec{.size = 14, .weight = 700};
-    tw_paragraph_metrics name = metricsOf(layout("Tidewink", nameSpec, INFINITY).get());
-    scene.text(50, 24 - name.height / 2, "Tidewink", nameSpec, INFINITY, kText);
+    const TextOptions nameOptions{.size = 14, .weight = 700};
+    tw_paragraph_metrics name = metricsOf(layout("Tidewink", nameOptions, INFINITY).get());
+    scene.text(50, 24 - name.height / 2, "Tidewink", nameOptions, INFINITY, kText);
     tw_paragraph_metrics badge = metricsOf(layout("Verbunden", {.size = 11, .weight = 600}, INFINITY).get());
     float badgeW = 10 + 6 + 6 + badge.width + 10;
     float badgeX = width - 16 - badgeW;

@@ -16,7 +16,7 @@ struct ParagraphDeleter {
 };
 using UniqueParagraph = std::unique_ptr<tw_paragraph, ParagraphDeleter>;
 
-struct TextSpec {
+struct TextOptions {
     float size = 14;
     uint32_t weight = 400;
     tw_text_align align = TW_TEXT_ALIGN_LEFT;
@@ -28,7 +28,7 @@ struct TextSpec {
 };
 
 // Lays out a paragraph; throws std::runtime_error with the engine's message when it cannot.
-UniqueParagraph layout(const std::string& text, const TextSpec& spec, float maxWidth);
+UniqueParagraph layout(const std::string& text, const TextOptions& options, float maxWidth);
 tw_paragraph_metrics metricsOf(const tw_paragraph* p);
 uint32_t fontId(const char* family, uint32_t weight = 400);
 
@@ -37,8 +37,8 @@ class Scene {
 public:
     DisplayListWriter list;
     // Lays out and draws a paragraph at (x, y); returns its metrics.
-    tw_paragraph_metrics text(float x, float y, const std::string& s, const TextSpec& spec, float maxWidth,
-                              uint32_t argb);
+    tw_paragraph_metrics text(float x, float y, const std::string& s, const TextOptions& options,
+                              float maxWidth, uint32_t argb);
 
 private:
     std::vector<UniqueParagraph> m_paragraphs;

@@ -11,7 +11,7 @@ namespace tw::render::testing {
 namespace {
 
 using scenes::Scene;
-using scenes::TextSpec;
+using scenes::TextOptions;
 constexpr float kPi = std::numbers::pi_v<float>;
 
 // Anti-aliased edges, whole-pixel rectangles, per-corner radii, circles, line caps, outlines, arcs.

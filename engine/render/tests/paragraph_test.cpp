@@ -9,7 +9,7 @@ namespace {
 
 using scenes::layout;
 using scenes::metricsOf;
-using scenes::TextSpec;
+using scenes::TextOptions;
 
 tw_line_metrics lineOf(const tw_paragraph* p, uint32_t i) {
     tw_line_metrics l{};
@@ -18,8 +18,8 @@ tw_line_metrics lineOf(const tw_paragraph* p, uint32_t i) {
     return l;
 }
 
-float widthOf(const std::string& s, const TextSpec& spec = {}) {
-    return metricsOf(layout(s, spec, INFINITY).get()).width;
+float widthOf(const std::string& s, const TextOptions& options = {}) {
+    return metricsOf(layout(s, options, INFINITY).get()).width;
 }
 
 class ParagraphTest : public RenderTest {};
