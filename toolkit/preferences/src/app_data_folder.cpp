@@ -4,9 +4,12 @@
 #include <stdexcept>
 
 #ifdef _WIN32
+// windows.h must come first.
+// clang-format off
+#include <windows.h>
 #include <knownfolders.h>
 #include <shlobj.h>
-#include <windows.h>
+// clang-format on
 #else
 #include <pwd.h>
 #include <unistd.h>
