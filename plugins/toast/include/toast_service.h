@@ -101,16 +101,18 @@ TOAST_SERVICE_API uint32_t TOAST_SERVICE_CALL toast_service_abi_version(void);
 TOAST_SERVICE_API ToastServiceStatus TOAST_SERVICE_CALL
 toast_service_initialize(const ToastServiceIdentity* identity, char** error_text);
 
-/* Queues one toast and returns at once. TOAST_SERVICE_OK: `done` will be called exactly once.
+/* Queues one toast and returns at once. TOAST_SERVICE_OK: `done` will be called exactly once,
+ * when the toast was handed to the system or could not be. A toast may wait in the queue while
+ * the one before it is on screen, so completions can come seconds apart.
  * Any other status (not initialised, invalid argument): `done` is never called. The texts are
  * copied before the call returns. */
 TOAST_SERVICE_API ToastServiceStatus TOAST_SERVICE_CALL toast_service_show(const ToastServiceToast* toast,
                                                                            ToastServiceShowDone done,
                                                                            void* context, char** error_text);
 
-/* Hands over every toast still queued (calling their callbacks), removes what the service put on
- * screen and stops its thread; afterwards the service is uninitialised. Called before the
- * library is unloaded; a process that just ends need not call it. */
+/* Fails every toast not yet handed over (their callbacks get TOAST_SERVICE_REFUSED), removes
+ * what the service put on screen and stops its thread; afterwards the service is uninitialised.
+ * Called before the library is unloaded; a process that just ends need not call it. */
 TOAST_SERVICE_API void TOAST_SERVICE_CALL toast_service_shutdown(void);
 
 /* Releases a text that the library handed out; null is allowed. */

@@ -197,7 +197,7 @@ TEST_F(ToastClientTest, AnIdentityOfTheWrongFormIsAnsweredNo) {
     EXPECT_TRUE(client.initialize(identity));
 }
 
-TEST_F(ToastClientTest, ToastsStillQueuedWhenTheClientEndsAreCompleted) {
+TEST_F(ToastClientTest, ToastsStillQueuedWhenTheClientEndsFail) {
     {
         tw::toast::ToastClient client;
         ASSERT_TRUE(client.initialize(identity));
@@ -205,8 +205,12 @@ TEST_F(ToastClientTest, ToastsStillQueuedWhenTheClientEndsAreCompleted) {
         for (int i = 0; i < 3; ++i)
             client.show({i, "t", std::nullopt}, outcomes.record(i));
     }
-    EXPECT_THAT(outcomes.tags, testing::ElementsAre(0, 1, 2));
-    EXPECT_EQ(standin.count(), 3u);
+    ASSERT_THAT(outcomes.tags, testing::ElementsAre(0, 1, 2));
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(outcomes.kind(i), ToastError::Kind::Refused);
+        EXPECT_EQ(outcomes.message, "The toast service shut down before the toast was shown");
+    }
+    EXPECT_EQ(standin.count(), 0u);
 }
 
 TEST(ToastClientLoading, AMissingOrUnfitLibraryIsAnErrorAtInitialise) {

@@ -46,12 +46,12 @@ public:
         if (!worker_.joinable())
             return;
         stopping_ = true;
-        paused_ = false;
         changed_.notify_all();
         lock.unlock();
         worker_.join();
         lock.lock();
         initialized_ = false;
+        paused_ = false;
     }
 
     void reset() {
@@ -120,10 +120,17 @@ private:
     void run() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            changed_.wait(lock,
-                          [&] { return (!queue_.empty() && !paused_) || (stopping_ && queue_.empty()); });
-            if (queue_.empty())
+            changed_.wait(lock, [&] { return (!queue_.empty() && !paused_) || stopping_; });
+            if (stopping_) {
+                // Like the real library: what was not handed over by now fails.
+                auto left = std::move(queue_);
+                queue_.clear();
+                lock.unlock();
+                for (auto& job : left)
+                    job.done(
+                        {TOAST_SERVICE_REFUSED, "The toast service shut down before the toast was shown"});
                 return;
+            }
             auto job = std::move(queue_.front());
             queue_.pop_front();
             Outcome outcome;

@@ -52,7 +52,7 @@ public:
     using ShowDone = std::function<void(std::exception_ptr)>;
 
     explicit ToastClient(std::string library = std::string(libraryName));
-    // Shuts the service down (queued toasts are still handed over) and unloads the library.
+    // Shuts the service down (toasts not yet handed over fail) and unloads the library.
     ~ToastClient();
     ToastClient(const ToastClient&) = delete;
     ToastClient& operator=(const ToastClient&) = delete;
