@@ -97,7 +97,7 @@ TOAST_SERVICE_API uint32_t TOAST_SERVICE_CALL toast_service_abi_version(void);
 /* Prepares the service under `identity` and answers TOAST_SERVICE_OK (yes) or
  * TOAST_SERVICE_DECLINED (no). Waits until the library's thread is ready, which takes
  * milliseconds and never waits for the desktop shell. A second call while initialised takes the
- * new identity. */
+ * new identity; when it answers no, the earlier identity stays in force. */
 TOAST_SERVICE_API ToastServiceStatus TOAST_SERVICE_CALL
 toast_service_initialize(const ToastServiceIdentity* identity, char** error_text);
 

@@ -5,7 +5,6 @@
 #include "tw/errors.h"
 
 #include <cstdio>
-#include <memory>
 
 namespace tw {
 namespace {
@@ -26,9 +25,8 @@ KeyValueStore::KeyValueStore(std::filesystem::path folder)
 }
 
 KeyValueStore& KeyValueStore::shared() {
-    // Never destroyed: writes may still be running on other threads while the process ends.
-    static KeyValueStore* store = new KeyValueStore(appDataFolder());
-    return *store;
+    static KeyValueStore store(appDataFolder());
+    return store;
 }
 
 void KeyValueStore::load() {

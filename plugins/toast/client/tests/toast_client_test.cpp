@@ -1,3 +1,4 @@
+#include "show_outcomes.h"
 #include "toast_standin.h"
 #include "tw/toast/toast_client.h"
 
@@ -57,40 +58,10 @@ std::string text(ToastServiceText t) {
     return std::string(t.data ? t.data : "", t.size);
 }
 
-// Collects show outcomes and the threads they arrived on.
-struct Outcomes {
-    tw::toast::ToastClient::ShowDone record(int tag) {
-        return [this, tag](std::exception_ptr error) {
-            std::lock_guard lock(mutex);
-            tags.push_back(tag);
-            threads.push_back(std::this_thread::get_id());
-            errors.push_back(error);
-        };
-    }
-    size_t size() {
-        std::lock_guard lock(mutex);
-        return tags.size();
-    }
-    ToastError::Kind kind(size_t i) {
-        try {
-            std::rethrow_exception(errors.at(i));
-        } catch (const ToastError& error) {
-            message = error.what();
-            return error.kind();
-        }
-    }
-
-    std::mutex mutex;
-    std::vector<int> tags;
-    std::vector<std::thread::id> threads;
-    std::vector<std::exception_ptr> errors;
-    std::string message;
-};
-
 class ToastClientTest : public testing::Test {
 protected:
     Standin standin;
-    Outcomes outcomes;
+    ShowOutcomes outcomes;
 };
 
 TEST_F(ToastClientTest, ToastsAreHandedOverInCallOrderWithoutBlockingTheCaller) {
@@ -117,6 +88,7 @@ TEST_F(ToastClientTest, ToastsAreHandedOverInCallOrderWithoutBlockingTheCaller) 
     EXPECT_EQ(outcomes.size(), 0u);
     standin.setPaused(0);
     ASSERT_TRUE(standin.waitFor(toasts.size(), 10000));
+    ASSERT_TRUE(outcomes.waitFor(toasts.size()));
 
     ASSERT_EQ(standin.count(), toasts.size());
     for (size_t i = 0; i < toasts.size(); ++i) {
@@ -152,7 +124,7 @@ TEST_F(ToastClientTest, AShowBeforeInitialiseFails) {
     client.show({1, "t", std::nullopt}, outcomes.record(0));
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes.kind(0), ToastError::Kind::NotInitialized);
-    EXPECT_EQ(outcomes.message, "The toast service is not initialised");
+    EXPECT_EQ(outcomes.message(0), "The toast service is not initialised");
 }
 
 TEST_F(ToastClientTest, ARefusedToastFailsWithTheLibrarysText) {
@@ -163,7 +135,7 @@ TEST_F(ToastClientTest, ARefusedToastFailsWithTheLibrarysText) {
     ASSERT_TRUE(standin.waitFor(1, 10000));
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes.kind(0), ToastError::Kind::Refused);
-    EXPECT_EQ(outcomes.message, "The stand-in was told to refuse toasts");
+    EXPECT_EQ(outcomes.message(0), "The stand-in was told to refuse toasts");
     EXPECT_EQ(standin.count(), 0u);
 }
 
@@ -208,7 +180,7 @@ TEST_F(ToastClientTest, ToastsStillQueuedWhenTheClientEndsFail) {
     ASSERT_THAT(outcomes.tags, testing::ElementsAre(0, 1, 2));
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(outcomes.kind(i), ToastError::Kind::Refused);
-        EXPECT_EQ(outcomes.message, "The toast service shut down before the toast was shown");
+        EXPECT_EQ(outcomes.message(i), "The toast service shut down before the toast was shown");
     }
     EXPECT_EQ(standin.count(), 0u);
 }

@@ -1,4 +1,5 @@
 // The client against the real toast_service.dll, under Wine on a virtual display.
+#include "show_outcomes.h"
 #include "tw/toast/toast_client.h"
 
 #include <condition_variable>
@@ -20,41 +21,6 @@ using tw::toast::ToastError;
 const tw::toast::Identity identity{"Tidewink", "com.example.tidewinkdesk",
                                    "0f8fad5b-d9cb-469f-a165-70867728950e", std::nullopt};
 
-// Waits for show outcomes, with a generous bound.
-class Outcomes {
-public:
-    tw::toast::ToastClient::ShowDone record(int tag) {
-        return [this, tag](std::exception_ptr error) {
-            std::lock_guard lock(mutex_);
-            tags.push_back(tag);
-            threads.push_back(std::this_thread::get_id());
-            errors.push_back(error);
-            changed_.notify_all();
-        };
-    }
-    bool waitFor(size_t count) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return tags.size() >= count; });
-    }
-    std::string message(size_t i) {
-        try {
-            if (errors.at(i))
-                std::rethrow_exception(errors[i]);
-            return "";
-        } catch (const std::exception& error) {
-            return error.what();
-        }
-    }
-
-    std::vector<int> tags;
-    std::vector<std::thread::id> threads;
-    std::vector<std::exception_ptr> errors;
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-};
-
 TEST(ToastServiceDll, InitialiseAnswersYesAndToastsReachTheNotificationAreaInOrder) {
     tw::toast::ToastClient client;
     ASSERT_TRUE(client.initialize(identity));
@@ -62,7 +28,7 @@ TEST(ToastServiceDll, InitialiseAnswersYesAndToastsReachTheNotificationAreaInOrd
     std::string longTitle;
     for (int i = 0; i < 20; ++i)
         longTitle += "Übergrößenänderung ";
-    Outcomes outcomes;
+    ShowOutcomes outcomes;
     // The second waits for the first balloon's turn to end: up to ten seconds here.
     client.show({1, "Neues Ereignis: Grüße", "Käse, Öl und Müsli für Jürgen"}, outcomes.record(0));
     client.show({2, longTitle, std::nullopt}, outcomes.record(1));
@@ -76,7 +42,7 @@ TEST(ToastServiceDll, InitialiseAnswersYesAndToastsReachTheNotificationAreaInOrd
 }
 
 TEST(ToastServiceDll, ToastsNotHandedOverAtShutdownFail) {
-    Outcomes outcomes;
+    ShowOutcomes outcomes;
     {
         tw::toast::ToastClient client;
         ASSERT_TRUE(client.initialize(identity));
@@ -96,15 +62,11 @@ TEST(ToastServiceDll, AShowBeforeInitialiseFails) {
     bad.activatorGuid = "not a guid";
     EXPECT_FALSE(client.initialize(bad));
 
-    Outcomes outcomes;
+    ShowOutcomes outcomes;
     client.show({1, "Grüße", "Hallo"}, outcomes.record(0));
     ASSERT_TRUE(outcomes.waitFor(1));
     EXPECT_EQ(outcomes.message(0), "The toast service is not initialised");
-    try {
-        std::rethrow_exception(outcomes.errors[0]);
-    } catch (const ToastError& error) {
-        EXPECT_EQ(error.kind(), ToastError::Kind::NotInitialized);
-    }
+    EXPECT_EQ(outcomes.kind(0), ToastError::Kind::NotInitialized);
 }
 
 TEST(ToastServiceDll, TheLibraryIsFoundOnlyByItsOwnName) {

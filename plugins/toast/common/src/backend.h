@@ -4,6 +4,7 @@
 // and copy their arguments, keep exceptions inside, and call the one backend of the library.
 
 #include "toast_service.h"
+#include "tw/toast/toast_types.h"
 
 #include <cstdint>
 #include <functional>
@@ -12,18 +13,8 @@
 
 namespace tw::toast_service {
 
-struct Identity {
-    std::string displayName;
-    std::string appUserModelId;
-    std::string activatorGuid;
-    std::optional<std::string> iconPath;
-};
-
-struct Toast {
-    std::int32_t id = 0;
-    std::string title;
-    std::optional<std::string> body;
-};
+using toast::Identity;
+using toast::Toast;
 
 struct Outcome {
     ToastServiceStatus status = TOAST_SERVICE_OK;

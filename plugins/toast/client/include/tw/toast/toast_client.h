@@ -1,10 +1,10 @@
 #pragma once
 
-#include <cstdint>
+#include "tw/toast/toast_types.h"
+
 #include <exception>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -14,20 +14,6 @@ namespace tw::toast {
 // The file name of the native toast library without prefix or suffix: toast_service.dll on
 // Windows, libtoast_service.so (the recording stand-in) elsewhere.
 inline constexpr std::string_view libraryName = "toast_service";
-
-// How the program's toasts are labelled; see toast_service.h for the forms each must have.
-struct Identity {
-    std::string displayName;
-    std::string appUserModelId;
-    std::string activatorGuid;
-    std::optional<std::string> iconPath;
-};
-
-struct Toast {
-    std::int32_t id = 0;
-    std::string title;
-    std::optional<std::string> body;
-};
 
 // A failure of the toast service: the library could not be loaded, or it refused a call.
 class ToastError : public std::runtime_error {
