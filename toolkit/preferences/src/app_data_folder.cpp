@@ -35,7 +35,7 @@ std::filesystem::path appDataFolder() {
 #else
 
 std::filesystem::path appDataFolder() {
-    // The base directory specification says to ignore a relative value.
+    // XDG base-directory rules: a relative value is to be ignored.
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
         return std::filesystem::path(config) / "tidewink";
     const char* home = std::getenv("HOME");
