@@ -9,10 +9,14 @@ namespace tw::backend::protocol {
 
 using nlohmann::json;
 
+json encodeSnapshotDocument(const Document& document) {
+    return json{{"id", document.id}, {"fields", encodeFields(document.fields)}};
+}
+
 json encodeSnapshot(const std::vector<Document>& documents, bool fromCache) {
     json list = json::array();
     for (const Document& document : documents)
-        list.push_back(json{{"id", document.id}, {"fields", encodeFields(document.fields)}});
+        list.push_back(encodeSnapshotDocument(document));
     return json{{"documents", std::move(list)}, {"fromCache", fromCache}};
 }
 

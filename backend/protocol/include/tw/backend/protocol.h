@@ -33,6 +33,8 @@ struct SnapshotData {
 };
 
 nlohmann::json encodeSnapshot(const std::vector<Document>& documents, bool fromCache);
+// One element of "documents", for senders that hold their documents in another container.
+nlohmann::json encodeSnapshotDocument(const Document& document);
 // Raises tw::FormatError for anything but the form above.
 SnapshotData decodeSnapshot(const nlohmann::json& json);
 

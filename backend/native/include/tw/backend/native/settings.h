@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tw/backend/options.h"
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -8,17 +10,7 @@
 
 namespace tw::backend::native {
 
-// The web-app options the default app is initialised with.
-struct BackendOptions {
-    std::string apiKey;
-    std::string appId;
-    std::string messagingSenderId;
-    std::string projectId;
-    std::string authDomain;
-    std::string storageBucket;
-
-    friend bool operator==(const BackendOptions&, const BackendOptions&) = default;
-};
+using tw::backend::BackendOptions;
 
 // How the listener paces itself. The defaults are the product's; backend/README.md gives the
 // reasoning behind them.
