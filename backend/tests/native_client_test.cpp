@@ -87,10 +87,13 @@ protected:
             [&recorder](const native::BackendError& error) { recorder.onError(error); });
     }
 
-    // The result as the backend has it now, read straight through the same user's access.
+    // The result as the backend has it now, read past the store's proxy with the same user's access.
     std::vector<std::string> backendIds(const std::string& user) {
+        const native::ClientSettings settings = testSettings(folder.path(), authProxy.hostPort());
+        const native::Endpoints endpoints = native::Endpoints::resolve(testOptions(), settings);
+        native::DocumentStoreClient direct(endpoints, settings, std::make_shared<native::AuthClient>(endpoints, settings));
         std::vector<std::string> ids;
-        for (const StoredDocument& stored : app->store().runQuery(toStructuredQuery(eventsOf(user))))
+        for (const StoredDocument& stored : direct.runQuery(toStructuredQuery(eventsOf(user))))
             ids.push_back(stored.document.id);
         return ids;
     }

@@ -154,6 +154,10 @@ void FaultProxy::acceptLoop() {
 
 void FaultProxy::serve(int client) {
     if (down_) {
+        {
+            std::lock_guard lock(mutex_);
+            paths_.push_back("(refused)");
+        }
         resetAndClose(client);
         return;
     }

@@ -36,7 +36,7 @@ public:
 
     // Requests seen whose path ends with `suffix` (":runQuery", "accounts:signUp", "/token").
     int requests(const std::string& suffix) const;
-    // Every request line's path seen so far.
+    // Every request line's path seen so far; "(refused)" for a connection reset while down.
     std::vector<std::string> paths() const;
 
 private:
