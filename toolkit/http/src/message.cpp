@@ -4,7 +4,9 @@
 
 namespace tw::http {
 
-bool headerNameEquals(std::string_view a, std::string_view b) { return detail::equalsIgnoringCase(a, b); }
+bool headerNameEquals(std::string_view a, std::string_view b) {
+    return detail::equalsIgnoringCase(a, b);
+}
 
 std::optional<std::string_view> findHeader(const Headers& headers, std::string_view name) {
     for (const Header& header : headers) {

@@ -12,10 +12,10 @@ public:
     enum class Kind {
         Refused,         // nothing listens on the port: "Connection refused (host:port)"
         NameNotResolved, // the host name has no address: "Host not found (host)"
-        TlsFailure,      // "Secure connection failed (host:port)", "Server certificate not trusted (host:port)"
-        ConnectionLost,  // reset or closed before the response was complete: "Connection lost (host:port)"
-        TimedOut,        // the request's own time-out, or the system's: "Request timed out (host:port)"
-        Other,           // "Malformed HTTP response (host:port)", "Request failed (host:port): <reason>"
+        TlsFailure, // "Secure connection failed (host:port)", "Server certificate not trusted (host:port)"
+        ConnectionLost, // reset or closed before the response was complete: "Connection lost (host:port)"
+        TimedOut,       // the request's own time-out, or the system's: "Request timed out (host:port)"
+        Other,          // "Malformed HTTP response (host:port)", "Request failed (host:port): <reason>"
     };
 
     TransportError(Kind kind, std::string text) : kind_(kind), text_(std::move(text)) {}
