@@ -58,12 +58,8 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
         exchange->headComplete = false;
     } else if (line.empty()) {
         exchange->headComplete = true;
-    } else if (!line.empty() && isBlank(line.front())) {
-        if (!headers.empty()) // obsolete line folding continues the previous value
-            headers.back().value.append(" ").append(trimBlanks(line));
-    } else if (std::size_t colon = line.find(':'); colon != std::string_view::npos) {
-        headers.push_back(
-            {std::string(line.substr(0, colon)), std::string(trimBlanks(line.substr(colon + 1)))});
+    } else {
+        addHeaderLine(headers, line);
     }
     return size * count;
 }

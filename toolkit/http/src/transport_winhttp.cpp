@@ -123,16 +123,10 @@ Headers parseRawHeaders(std::wstring_view raw) {
         std::size_t end = raw.find(L"\r\n");
         std::string line = toUtf8(raw.substr(0, end));
         raw = end == std::wstring_view::npos ? std::wstring_view() : raw.substr(end + 2);
-        if (statusLine) {
+        if (statusLine)
             statusLine = false;
-        } else if (!line.empty() && isBlank(line.front())) {
-            if (!headers.empty())
-                headers.back().value.append(" ").append(trimBlanks(line));
-        } else if (std::size_t colon = line.find(':'); colon != std::string::npos) {
-            std::string_view view(line);
-            headers.push_back(
-                {std::string(view.substr(0, colon)), std::string(trimBlanks(view.substr(colon + 1)))});
-        }
+        else
+            addHeaderLine(headers, line);
     }
     return headers;
 }

@@ -1,3 +1,4 @@
+#include "expect_error.h"
 #include "tw/errors.h"
 #include "tw/http/body_text.h"
 
@@ -117,12 +118,7 @@ TEST(BodyText, FormatErrorsSayWhatIsWrong) {
     };
     for (const auto& [response, message] : cases) {
         SCOPED_TRACE(message);
-        try {
-            decodeBodyText(response);
-            ADD_FAILURE() << "decoded";
-        } catch (const tw::FormatError& error) {
-            EXPECT_STREQ(error.what(), message);
-        }
+        tw::http::testserver::expectError<tw::FormatError>([&] { decodeBodyText(response); }, message);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "expect_error.h"
 #include "test_server.h"
 #include "tw/errors.h"
 #include "tw/http/body_text.h"
@@ -18,6 +19,7 @@ using ::testing::Not;
 using tw::http::testserver::answering;
 using tw::http::testserver::Connection;
 using tw::http::testserver::echoing;
+using tw::http::testserver::expectError;
 using tw::http::testserver::httpResponse;
 using tw::http::testserver::TestServer;
 using Kind = TransportError::Kind;
@@ -290,12 +292,7 @@ TEST(HttpClient, InvalidRequestsAreRefusedBeforeSending) {
     };
     for (const auto& [request, message] : cases) {
         SCOPED_TRACE(message);
-        try {
-            send(request);
-            ADD_FAILURE() << "sent";
-        } catch (const tw::FormatError& error) {
-            EXPECT_STREQ(error.what(), message);
-        }
+        expectError<tw::FormatError>([&] { send(request); }, message);
     }
     EXPECT_EQ(server.connections(), 0);
 }

@@ -1,3 +1,4 @@
+#include "expect_error.h"
 #include "tw/http/url.h"
 
 #include <gtest/gtest.h>
@@ -68,12 +69,7 @@ TEST(Url, MalformedUrlsNameTheReasonButNeverThePathOrQuery) {
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text);
-        try {
-            parseUrl(text);
-            ADD_FAILURE() << "parsed";
-        } catch (const UrlError& error) {
-            EXPECT_STREQ(error.what(), message);
-        }
+        tw::http::testserver::expectError<UrlError>([&] { parseUrl(text); }, message);
     }
 }
 
@@ -109,12 +105,7 @@ TEST(Url, PlainHttpOnlyToLoopback) {
     };
     for (const auto& [text, message] : refused) {
         SCOPED_TRACE(text);
-        try {
-            parseAllowedUrl(text);
-            ADD_FAILURE() << "allowed";
-        } catch (const UrlError& error) {
-            EXPECT_STREQ(error.what(), message);
-        }
+        tw::http::testserver::expectError<UrlError>([&] { parseAllowedUrl(text); }, message);
     }
 }
 
