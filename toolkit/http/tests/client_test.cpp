@@ -93,7 +93,8 @@ TEST(HttpClient, MethodsAndHeadersGoOutInOrder) {
         Request request;
         request.method = method;
         request.url = server.url("/m");
-        request.headers = {{"X-First", "1"}, {"Accept", "text/plain"}, {"X-Dup", "a"}, {"X-Dup", "b"}};
+        request.headers = {
+            {"X-First", "1"}, {"Accept", "text/plain"}, {"X-Dup", "a"}, {"X-Dup", "b"}, {"X-Empty", ""}};
         EXPECT_EQ(send(request).status, 204);
     }
     auto received = server.requests();
@@ -104,6 +105,7 @@ TEST(HttpClient, MethodsAndHeadersGoOutInOrder) {
         EXPECT_EQ(received[i].method, methods[i]);
         EXPECT_THAT(received[i].head, HasSubstr("\r\nX-First: 1\r\nAccept: text/plain\r\n"));
         EXPECT_THAT(received[i].head, HasSubstr("\r\nX-Dup: a\r\nX-Dup: b\r\n"));
+        EXPECT_EQ(findHeader(received[i].headers, "X-Empty"), "");
         EXPECT_THAT(received[i].head, Not(HasSubstr("User-Agent")));
         // Bodiless GET and DELETE say nothing of a length; an empty POST, PUT or PATCH says zero.
         bool sendsBody = i >= 2;
