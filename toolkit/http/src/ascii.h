@@ -6,7 +6,9 @@
 // ASCII-only character classes of the HTTP grammar (RFC 9110), independent of the C locale.
 namespace tw::http::detail {
 
-constexpr char toLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char toLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 inline std::string lowerCase(std::string_view text) {
     std::string lower(text);
@@ -25,9 +27,15 @@ inline bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-constexpr bool isHexDigit(char c) { return isDigit(c) || (toLower(c) >= 'a' && toLower(c) <= 'f'); }
+constexpr bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+constexpr bool isAlpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+constexpr bool isHexDigit(char c) {
+    return isDigit(c) || (toLower(c) >= 'a' && toLower(c) <= 'f');
+}
 
 // tchar: the characters of a token (method, header name, media type, parameter name).
 constexpr bool isTokenChar(char c) {
@@ -46,7 +54,9 @@ inline bool isToken(std::string_view text) {
     return true;
 }
 
-constexpr bool isBlank(char c) { return c == ' ' || c == '\t'; }
+constexpr bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 inline std::string_view trimBlanks(std::string_view text) {
     while (!text.empty() && isBlank(text.front()))

@@ -17,11 +17,12 @@ enum class Charset { Utf8, Latin1, Ascii };
 // The IANA character-set registry's names and aliases of the three charsets we read (lower case),
 // plus "ascii", which servers send although the registry lists it nowhere.
 constexpr std::array<std::string_view, 2> kUtf8Names{"utf-8", "csutf8"};
-constexpr std::array<std::string_view, 9> kLatin1Names{
-    "iso-8859-1", "iso_8859-1:1987", "iso-ir-100", "iso_8859-1", "latin1", "l1", "ibm819", "cp819", "csisolatin1"};
+constexpr std::array<std::string_view, 9> kLatin1Names{"iso-8859-1", "iso_8859-1:1987", "iso-ir-100",
+                                                       "iso_8859-1", "latin1",          "l1",
+                                                       "ibm819",     "cp819",           "csisolatin1"};
 constexpr std::array<std::string_view, 11> kAsciiNames{
-    "us-ascii", "iso-ir-6", "ansi_x3.4-1968", "ansi_x3.4-1986", "iso_646.irv:1991", "iso646-us",
-    "us", "ibm367", "cp367", "csascii", "ascii"};
+    "us-ascii", "iso-ir-6", "ansi_x3.4-1968", "ansi_x3.4-1986", "iso_646.irv:1991", "iso646-us", "us",
+    "ibm367",   "cp367",    "csascii",        "ascii"};
 
 template <std::size_t N>
 bool among(const std::array<std::string_view, N>& names, std::string_view name) {
@@ -60,8 +61,8 @@ Charset charsetOf(const Response& response) {
 
 [[noreturn]] void invalidByte(std::string_view charset, const std::string& body, std::size_t offset) {
     char where[64];
-    std::snprintf(where, sizeof where, " (byte 0x%02X at offset %zu)", static_cast<unsigned char>(body[offset]),
-                  offset);
+    std::snprintf(where, sizeof where, " (byte 0x%02X at offset %zu)",
+                  static_cast<unsigned char>(body[offset]), offset);
     throw FormatError("the response body is not valid " + std::string(charset) + where);
 }
 

@@ -69,7 +69,8 @@ TransportError transportError(TransportError::Kind kind, const Url& url, std::st
     case Kind::NameNotResolved:
         return {kind, "Host not found (" + url.host + ")"};
     case Kind::TlsFailure:
-        return {kind, (detail.empty() ? std::string("Secure connection failed") : std::string(detail)) + where};
+        return {kind,
+                (detail.empty() ? std::string("Secure connection failed") : std::string(detail)) + where};
     case Kind::ConnectionLost:
         return {kind, "Connection lost" + where};
     case Kind::TimedOut:

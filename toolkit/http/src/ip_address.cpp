@@ -8,7 +8,9 @@ namespace tw::http::detail {
 
 namespace {
 
-int hexValue(char c) { return isDigit(c) ? c - '0' : toLower(c) - 'a' + 10; }
+int hexValue(char c) {
+    return isDigit(c) ? c - '0' : toLower(c) - 'a' + 10;
+}
 
 // Colon-separated 16-bit groups; the last may be a dotted IPv4 address when `ipv4Tail` allows it.
 bool parseGroups(std::string_view text, bool ipv4Tail, std::vector<std::uint16_t>& groups) {

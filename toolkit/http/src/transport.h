@@ -14,6 +14,10 @@ namespace tw::http::detail {
 
 Response transportSend(const Request& request, const Url& url);
 
+// Adds one received header line (without its CRLF) to `headers`: "Name: value" with the blanks
+// around the value trimmed, or a folded continuation of the previous value. Anything else is skipped.
+void addHeaderLine(Headers& headers, std::string_view line);
+
 // The standard texts: "Connection refused (127.0.0.1:1)", "Host not found (x.invalid)"... For
 // Other, `detail` says what failed; for TLS failures it may refine the text.
 TransportError transportError(TransportError::Kind kind, const Url& url, std::string_view detail = {});

@@ -2,9 +2,8 @@
 #include "ascii.h"
 #include "transport.h"
 
-#include <curl/curl.h>
-
 #include <cerrno>
+#include <curl/curl.h>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -36,6 +35,9 @@ void initializeCurl(const Url& url) {
 
 struct Exchange {
     Response response;
+    // The blank line after the final header field arrived. libcurl reports a connection closed
+    // inside the head as a success, with what it read so far.
+    bool headComplete = false;
 };
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
@@ -53,16 +55,18 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
     Headers& headers = exchange->response.headers;
     if (line.starts_with("HTTP/")) {
         headers.clear(); // a new status line: what came before belonged to an interim response
-    } else if (!line.empty() && isBlank(line.front())) {
-        if (!headers.empty()) // obsolete line folding continues the previous value
-            headers.back().value.append(" ").append(trimBlanks(line));
-    } else if (std::size_t colon = line.find(':'); colon != std::string_view::npos) {
-        headers.push_back({std::string(line.substr(0, colon)), std::string(trimBlanks(line.substr(colon + 1)))});
+        exchange->headComplete = false;
+    } else if (line.empty()) {
+        exchange->headComplete = true;
+    } else {
+        addHeaderLine(headers, line);
     }
     return size * count;
 }
 
-bool callerSets(const Request& request, std::string_view name) { return findHeader(request.headers, name).has_value(); }
+bool callerSets(const Request& request, std::string_view name) {
+    return findHeader(request.headers, name).has_value();
+}
 
 UniqueList headerList(const Request& request, bool hasBody) {
     curl_slist* list = nullptr;
@@ -165,8 +169,8 @@ Response transportSend(const Request& request, const Url& url) {
     if (isLoopbackHost(url.host))
         set(h, CURLOPT_NOPROXY, "*", url); // a proxy cannot reach this machine's loopback
 
-    const bool hasBody =
-        !request.body.empty() || request.method == "POST" || request.method == "PUT" || request.method == "PATCH";
+    const bool hasBody = !request.body.empty() || request.method == "POST" || request.method == "PUT" ||
+                         request.method == "PATCH";
     if (request.method == "HEAD") {
         set(h, CURLOPT_NOBODY, 1L, url);
     } else if (hasBody) {
@@ -191,6 +195,8 @@ Response transportSend(const Request& request, const Url& url) {
 
     if (CURLcode code = curl_easy_perform(h); code != CURLE_OK)
         throw failure(code, h, url);
+    if (!exchange.headComplete)
+        throw transportError(Kind::ConnectionLost, url);
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     exchange.response.status = static_cast<int>(status);

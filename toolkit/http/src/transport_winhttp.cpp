@@ -2,11 +2,10 @@
 #include "ascii.h"
 #include "transport.h"
 
-#include <windows.h>
-#include <winhttp.h>
-
 #include <memory>
 #include <new>
+#include <windows.h>
+#include <winhttp.h>
 
 namespace tw::http::detail {
 
@@ -20,15 +19,18 @@ struct InternetClose {
 using UniqueInternet = std::unique_ptr<void, InternetClose>;
 
 // Everything that reaches WinHTTP has been checked to be ASCII (URL, method, header fields).
-std::wstring widen(std::string_view ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+std::wstring widen(std::string_view ascii) {
+    return std::wstring(ascii.begin(), ascii.end());
+}
 
 std::string toUtf8(std::wstring_view wide) {
     if (wide.empty())
         return {};
-    int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                   nullptr);
+    int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                   nullptr, nullptr);
     std::string text(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr,
+                        nullptr);
     return text;
 }
 
@@ -53,7 +55,7 @@ TransportError failure(DWORD error, const Url& url) {
     case ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED:
         return transportError(Kind::TlsFailure, url);
     case ERROR_WINHTTP_CONNECTION_ERROR:
-        return transportError(url.scheme == "https" ? Kind::ConnectionLost : Kind::ConnectionLost, url);
+        return transportError(Kind::ConnectionLost, url);
     case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
     case ERROR_WINHTTP_HEADER_SIZE_OVERFLOW:
         return transportError(Kind::Other, url, "malformed HTTP response");
@@ -65,7 +67,9 @@ TransportError failure(DWORD error, const Url& url) {
     }
 }
 
-[[noreturn]] void fail(const Url& url) { throw failure(GetLastError(), url); }
+[[noreturn]] void fail(const Url& url) {
+    throw failure(GetLastError(), url);
+}
 
 void setOption(HINTERNET handle, DWORD option, DWORD value, const Url& url) {
     if (!WinHttpSetOption(handle, option, &value, sizeof value))
@@ -78,34 +82,34 @@ void applyDeadline(HINTERNET request, const Deadline& deadline, const Url& url) 
     int ms = deadline.limited() ? static_cast<int>(deadline.remainingMs(url)) : 0;
     if (!WinHttpSetTimeouts(request, ms, ms, ms, ms))
         fail(url);
-    setOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, deadline.limited() ? static_cast<DWORD>(ms) : INFINITE,
-              url);
+    setOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT,
+              deadline.limited() ? static_cast<DWORD>(ms) : INFINITE, url);
 }
 
 UniqueInternet openSession(const Url& url) {
     // No agent string: WinHTTP then sends no User-Agent header. Loopback never goes through a proxy;
     // elsewhere the user's proxy settings apply as for any Windows program.
     if (isLoopbackHost(url.host)) {
-        return UniqueInternet(
-            WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+        return UniqueInternet(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                                          WINHTTP_NO_PROXY_BYPASS, 0));
     }
-    HINTERNET session =
-        WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+    HINTERNET session = WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+                                    WINHTTP_NO_PROXY_BYPASS, 0);
     if (!session) // systems before Windows 8.1 know only WinHTTP's own proxy setting
-        session =
-            WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+        session = WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                              WINHTTP_NO_PROXY_BYPASS, 0);
     return UniqueInternet(session);
 }
 
 std::wstring queryRawHeaders(HINTERNET request, const Url& url) {
     DWORD size = 0;
-    WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER,
-                        &size, WINHTTP_NO_HEADER_INDEX);
+    WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
+                        WINHTTP_NO_OUTPUT_BUFFER, &size, WINHTTP_NO_HEADER_INDEX);
     if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
         fail(url);
     std::wstring raw(size / sizeof(wchar_t), L'\0');
-    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, raw.data(), &size,
-                             WINHTTP_NO_HEADER_INDEX))
+    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
+                             raw.data(), &size, WINHTTP_NO_HEADER_INDEX))
         fail(url);
     raw.resize(size / sizeof(wchar_t));
     return raw;
@@ -119,15 +123,10 @@ Headers parseRawHeaders(std::wstring_view raw) {
         std::size_t end = raw.find(L"\r\n");
         std::string line = toUtf8(raw.substr(0, end));
         raw = end == std::wstring_view::npos ? std::wstring_view() : raw.substr(end + 2);
-        if (statusLine) {
+        if (statusLine)
             statusLine = false;
-        } else if (!line.empty() && isBlank(line.front())) {
-            if (!headers.empty())
-                headers.back().value.append(" ").append(trimBlanks(line));
-        } else if (std::size_t colon = line.find(':'); colon != std::string::npos) {
-            std::string_view view(line);
-            headers.push_back({std::string(view.substr(0, colon)), std::string(trimBlanks(view.substr(colon + 1)))});
-        }
+        else
+            addHeaderLine(headers, line);
     }
     return headers;
 }
@@ -171,13 +170,18 @@ Response transportSend(const Request& request, const Url& url) {
         fail(url);
     HINTERNET h = handle.get();
     setOption(h, WINHTTP_OPTION_REDIRECT_POLICY, WINHTTP_OPTION_REDIRECT_POLICY_NEVER, url);
-    setOption(h, WINHTTP_OPTION_DISABLE_FEATURE, WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_AUTHENTICATION, url);
+    setOption(h, WINHTTP_OPTION_DISABLE_FEATURE, WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_AUTHENTICATION,
+              url);
 
-    if (!request.headers.empty()) {
-        std::wstring fields;
-        for (const Header& header : request.headers)
-            fields += widen(header.name) + L": " + widen(header.value) + L"\r\n";
-        if (!WinHttpAddRequestHeaders(h, fields.c_str(), static_cast<DWORD>(fields.size()), WINHTTP_ADDREQ_FLAG_ADD))
+    std::wstring fields;
+    for (const Header& header : request.headers)
+        fields += widen(header.name) + L": " + widen(header.value) + L"\r\n";
+    // WinHTTP announces an empty body for POST and PUT only; PATCH says so like the native transport.
+    if (request.body.empty() && request.method == "PATCH")
+        fields += L"Content-Length: 0\r\n";
+    if (!fields.empty()) {
+        if (!WinHttpAddRequestHeaders(h, fields.c_str(), static_cast<DWORD>(fields.size()),
+                                      WINHTTP_ADDREQ_FLAG_ADD))
             fail(url);
     }
 
@@ -186,8 +190,8 @@ Response transportSend(const Request& request, const Url& url) {
     auto bodySize = static_cast<DWORD>(request.body.size());
     applyDeadline(h, deadline, url);
     if (!WinHttpSendRequest(h, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                            bodySize ? const_cast<char*>(request.body.data()) : WINHTTP_NO_REQUEST_DATA, bodySize,
-                            bodySize, 0))
+                            bodySize ? const_cast<char*>(request.body.data()) : WINHTTP_NO_REQUEST_DATA,
+                            bodySize, bodySize, 0))
         fail(url);
     applyDeadline(h, deadline, url);
     if (!WinHttpReceiveResponse(h, nullptr))
@@ -196,8 +200,8 @@ Response transportSend(const Request& request, const Url& url) {
     Response response;
     DWORD status = 0;
     DWORD size = sizeof status;
-    if (!WinHttpQueryHeaders(h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
-                             &status, &size, WINHTTP_NO_HEADER_INDEX))
+    if (!WinHttpQueryHeaders(h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
         fail(url);
     response.status = static_cast<int>(status);
     response.headers = parseRawHeaders(queryRawHeaders(h, url));

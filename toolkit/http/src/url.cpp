@@ -7,9 +7,13 @@ namespace tw::http {
 
 namespace {
 
-[[noreturn]] void invalid(std::string_view reason) { throw UrlError("Invalid URL: " + std::string(reason)); }
+[[noreturn]] void invalid(std::string_view reason) {
+    throw UrlError("Invalid URL: " + std::string(reason));
+}
 
-bool isSchemeChar(char c) { return detail::isAlpha(c) || detail::isDigit(c) || c == '+' || c == '-' || c == '.'; }
+bool isSchemeChar(char c) {
+    return detail::isAlpha(c) || detail::isDigit(c) || c == '+' || c == '-' || c == '.';
+}
 
 // A registered name as DNS knows it; percent-encoded and sub-delimiter names are refused, as no
 // resolver would find them.
@@ -73,7 +77,8 @@ Url parseUrl(std::string_view text) {
 
     std::size_t authorityEnd = text.find_first_of("/?#");
     std::string_view authority = text.substr(0, authorityEnd);
-    std::string_view rest = authorityEnd == std::string_view::npos ? std::string_view() : text.substr(authorityEnd);
+    std::string_view rest =
+        authorityEnd == std::string_view::npos ? std::string_view() : text.substr(authorityEnd);
     if (authority.find('@') != std::string_view::npos)
         invalid("user names and passwords are not supported");
 
@@ -132,7 +137,8 @@ bool isLoopbackHost(std::string_view host) {
             zeroPrefix = zeroPrefix && v6[i] == 0;
         if (!zeroPrefix)
             return false;
-        bool plainLoopback = v6[10] == 0 && v6[11] == 0 && v6[12] == 0 && v6[13] == 0 && v6[14] == 0 && v6[15] == 1;
+        bool plainLoopback =
+            v6[10] == 0 && v6[11] == 0 && v6[12] == 0 && v6[13] == 0 && v6[14] == 0 && v6[15] == 1;
         bool mappedLoopback = v6[10] == 0xFF && v6[11] == 0xFF && v6[12] == 127;
         return plainLoopback || mappedLoopback;
     }

@@ -1,8 +1,8 @@
+#include "expect_error.h"
 #include "tw/errors.h"
 #include "tw/http/body_text.h"
 
 #include <gtest/gtest.h>
-
 #include <optional>
 
 namespace {
@@ -19,9 +19,10 @@ Response withContentType(std::optional<std::string> contentType, std::string bod
     return response;
 }
 
-const std::string kUtf8Error = "{\"error\":\"Ung\xC3\xBCltiger Code\"}";  // "Ungültiger Code" in UTF-8
-const std::string kLatin1Error = "{\"error\":\"Ung\xFCltiger Code\"}";    // the same in ISO-8859-1
-const std::string kUtf8AsLatin1 = "{\"error\":\"Ung\xC3\x83\xC2\xBCltiger Code\"}"; // UTF-8 bytes read as Latin-1
+const std::string kUtf8Error = "{\"error\":\"Ung\xC3\xBCltiger Code\"}"; // "Ungültiger Code" in UTF-8
+const std::string kLatin1Error = "{\"error\":\"Ung\xFCltiger Code\"}";   // the same in ISO-8859-1
+const std::string kUtf8AsLatin1 =
+    "{\"error\":\"Ung\xC3\x83\xC2\xBCltiger Code\"}"; // UTF-8 bytes read as Latin-1
 
 struct Case {
     std::optional<std::string> contentType;
@@ -84,8 +85,10 @@ TEST(BodyText, FormatErrorsSayWhatIsWrong) {
     const std::pair<Response, const char*> cases[] = {
         {withContentType("", "{}"), "Format error: malformed Content-Type: expected type/subtype"},
         {withContentType("json", "{}"), "Format error: malformed Content-Type: expected type/subtype"},
-        {withContentType("application/", "{}"), "Format error: malformed Content-Type: expected type/subtype"},
-        {withContentType("application /json", "{}"), "Format error: malformed Content-Type: expected type/subtype"},
+        {withContentType("application/", "{}"),
+         "Format error: malformed Content-Type: expected type/subtype"},
+        {withContentType("application /json", "{}"),
+         "Format error: malformed Content-Type: expected type/subtype"},
         {withContentType("application/json charset=utf-8", "{}"),
          "Format error: malformed Content-Type: unexpected character after the media type or a parameter"},
         {withContentType("application/json; charset", "{}"),
@@ -115,12 +118,7 @@ TEST(BodyText, FormatErrorsSayWhatIsWrong) {
     };
     for (const auto& [response, message] : cases) {
         SCOPED_TRACE(message);
-        try {
-            decodeBodyText(response);
-            ADD_FAILURE() << "decoded";
-        } catch (const tw::FormatError& error) {
-            EXPECT_STREQ(error.what(), message);
-        }
+        tw::http::testserver::expectError<tw::FormatError>([&] { decodeBodyText(response); }, message);
     }
 }
 

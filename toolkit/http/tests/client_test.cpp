@@ -1,3 +1,4 @@
+#include "expect_error.h"
 #include "test_server.h"
 #include "tw/errors.h"
 #include "tw/http/body_text.h"
@@ -7,7 +8,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <set>
 #include <thread>
 
@@ -16,11 +16,12 @@ namespace {
 using namespace tw::http;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using tw::http::testserver::Connection;
-using tw::http::testserver::TestServer;
 using tw::http::testserver::answering;
+using tw::http::testserver::Connection;
 using tw::http::testserver::echoing;
+using tw::http::testserver::expectError;
 using tw::http::testserver::httpResponse;
+using tw::http::testserver::TestServer;
 using Kind = TransportError::Kind;
 
 // Headers the transports may add for the connection itself; anything else must come from the caller.
@@ -48,17 +49,21 @@ Request requestTo(std::string url, std::string method = "GET", std::string body 
     return request;
 }
 
+// The transport error a request ends with; a response instead fails the test.
 TransportError sendFailing(const Request& request) {
     try {
-        send(request);
+        Response response = send(request);
+        ADD_FAILURE() << "got a response: status " << response.status << ", " << response.body.size()
+                      << " bytes";
     } catch (const TransportError& error) {
         return error;
     }
-    throw std::runtime_error("the request did not fail with a transport error");
+    return TransportError(Kind::Other, "(none)");
 }
 
 TEST(HttpClient, ThePairingRequestArrivesExactlyAsSent) {
-    TestServer server(answering(httpResponse(200, {{"Content-Type", "application/json"}}, "{\"userId\":\"u1\"}")));
+    TestServer server(
+        answering(httpResponse(200, {{"Content-Type", "application/json"}}, "{\"userId\":\"u1\"}")));
     Request request;
     request.method = "POST";
     request.url = server.url("/pair?src=desk");
@@ -88,7 +93,8 @@ TEST(HttpClient, MethodsAndHeadersGoOutInOrder) {
         Request request;
         request.method = method;
         request.url = server.url("/m");
-        request.headers = {{"X-First", "1"}, {"Accept", "text/plain"}, {"X-Dup", "a"}, {"X-Dup", "b"}};
+        request.headers = {
+            {"X-First", "1"}, {"Accept", "text/plain"}, {"X-Dup", "a"}, {"X-Dup", "b"}, {"X-Empty", ""}};
         EXPECT_EQ(send(request).status, 204);
     }
     auto received = server.requests();
@@ -99,6 +105,7 @@ TEST(HttpClient, MethodsAndHeadersGoOutInOrder) {
         EXPECT_EQ(received[i].method, methods[i]);
         EXPECT_THAT(received[i].head, HasSubstr("\r\nX-First: 1\r\nAccept: text/plain\r\n"));
         EXPECT_THAT(received[i].head, HasSubstr("\r\nX-Dup: a\r\nX-Dup: b\r\n"));
+        EXPECT_EQ(findHeader(received[i].headers, "X-Empty"), "");
         EXPECT_THAT(received[i].head, Not(HasSubstr("User-Agent")));
         // Bodiless GET and DELETE say nothing of a length; an empty POST, PUT or PATCH says zero.
         bool sendsBody = i >= 2;
@@ -113,9 +120,12 @@ TEST(HttpClient, ReturnsStatusHeadersAndBodyAsReceived) {
     std::string binary;
     for (int b = 0; b < 256; ++b)
         binary.push_back(static_cast<char>(b));
-    TestServer server(answering(httpResponse(
-        418, {{"X-Single", "one"}, {"x-multi", "1"}, {"X-Multi", "2"}, {"Content-Type", "application/octet-stream"}},
-        binary)));
+    TestServer server(answering(httpResponse(418,
+                                             {{"X-Single", "one"},
+                                              {"x-multi", "1"},
+                                              {"X-Multi", "2"},
+                                              {"Content-Type", "application/octet-stream"}},
+                                             binary)));
     Response response = send(requestTo(server.url()));
     EXPECT_EQ(response.status, 418);
     EXPECT_EQ(response.header("x-single"), "one");
@@ -132,7 +142,8 @@ TEST(HttpClient, ReturnsStatusHeadersAndBodyAsReceived) {
 
 TEST(HttpClient, NonAsciiBinaryAndLargeBodiesTravelUnchanged) {
     TestServer server(echoing());
-    std::string binary = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC";
+    std::string binary = "Gr\xC3\xBC\xC3\x9F"
+                         "e \xE2\x82\xAC";
     binary += std::string("\0\x01\xFF\r\n\r\n", 7);
     std::string large(8 * 1024 * 1024, '\0');
     for (std::size_t i = 0; i < large.size(); ++i)
@@ -143,6 +154,12 @@ TEST(HttpClient, NonAsciiBinaryAndLargeBodiesTravelUnchanged) {
         EXPECT_EQ(response.body.size(), body->size());
         EXPECT_TRUE(response.body == *body);
     }
+}
+
+TEST(HttpClient, ReadsChunkedBodies) {
+    TestServer server(answering("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                                "4\r\nWiki\r\n5\r\npedia\r\n0\r\n\r\n"));
+    EXPECT_EQ(send(requestTo(server.url())).body, "Wikipedia");
 }
 
 TEST(HttpClient, RedirectsAreReturnedNotFollowed) {
@@ -158,9 +175,8 @@ TEST(HttpClient, ConcurrentRequestsAreIndependent) {
     std::vector<std::string> bodies(6);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < bodies.size(); ++i) {
-        threads.emplace_back([&, i] {
-            bodies[i] = send(requestTo(server.url("/echo"), "POST", std::to_string(i))).body;
-        });
+        threads.emplace_back(
+            [&, i] { bodies[i] = send(requestTo(server.url("/echo"), "POST", std::to_string(i))).body; });
     }
     for (std::thread& thread : threads)
         thread.join();
@@ -177,7 +193,8 @@ TEST(HttpClient, IPv6Loopback) {
 
 TEST(HttpClient, ConnectionRefusedNamesTheAddress) {
     std::uint16_t port = testserver::closedPort();
-    TransportError error = sendFailing(requestTo("http://127.0.0.1:" + std::to_string(port) + "/x?token=secret"));
+    TransportError error =
+        sendFailing(requestTo("http://127.0.0.1:" + std::to_string(port) + "/x?token=secret"));
     EXPECT_EQ(error.kind(), Kind::Refused);
     EXPECT_EQ(std::string(error.what()), "Connection refused (127.0.0.1:" + std::to_string(port) + ")");
 }
@@ -189,19 +206,39 @@ TEST(HttpClient, InvalidNamesAreNotResolved) {
 }
 
 TEST(HttpClient, ConnectionCutMidResponseIsLost) {
-    // The head promises more than arrives: once with an orderly close, once with a reset.
-    for (bool reset : {false, true}) {
-        SCOPED_TRACE(reset ? "reset" : "closed");
-        TestServer server([reset](Connection& connection) {
+    // The head promises more than arrives, and the connection ends: orderly or with a reset.
+    struct Cut {
+        const char* name;
+        std::string sent;
+        bool reset;
+    };
+    const std::string lengthHead = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
+    [[maybe_unused]] const std::string chunkedHead =
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1000\r\n";
+    std::vector<Cut> cuts = {
+        {"length, closed", lengthHead + std::string(5000, 'x'), false},
+        {"length, reset", lengthHead + std::string(5000, 'x'), true},
+    };
+#ifndef _WIN32
+    // WinHTTP reports a close without any answer as an invalid response, and Wine's ends a cut
+    // chunked body or head quietly, as if complete; its interface cannot tell (see the README).
+    cuts.push_back({"nothing, closed", "", false});
+    cuts.push_back({"chunked, closed", chunkedHead + std::string(100, 'x'), false});
+    cuts.push_back({"head, closed", "HTTP/1.1 200 OK\r\nContent-", false});
+#endif
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(cut.name);
+        TestServer server([&cut](Connection& connection) {
             if (!connection.readRequest())
                 return;
-            connection.send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(5000, 'x'));
-            if (reset)
+            connection.send(cut.sent);
+            if (cut.reset)
                 connection.reset();
         });
         TransportError error = sendFailing(requestTo(server.url("/cut")));
         EXPECT_EQ(error.kind(), Kind::ConnectionLost);
-        EXPECT_EQ(std::string(error.what()), "Connection lost (127.0.0.1:" + std::to_string(server.port()) + ")");
+        EXPECT_EQ(std::string(error.what()),
+                  "Connection lost (127.0.0.1:" + std::to_string(server.port()) + ")");
     }
 }
 
@@ -209,11 +246,11 @@ TEST(HttpClient, HttpsToAPlainPortIsATlsFailure) {
     TestServer server([](Connection& connection) {
         connection.readSome(); // the client's hello
         connection.send("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        connection.waitForPeerClose();
     });
     TransportError error = sendFailing(requestTo(server.url("/", "https")));
     EXPECT_EQ(error.kind(), Kind::TlsFailure);
-    EXPECT_EQ(std::string(error.what()), "Secure connection failed (127.0.0.1:" + std::to_string(server.port()) + ")");
+    EXPECT_EQ(std::string(error.what()),
+              "Secure connection failed (127.0.0.1:" + std::to_string(server.port()) + ")");
 }
 
 TEST(HttpClient, ATimeoutEndsARequestThatGetsNoAnswer) {
@@ -225,7 +262,8 @@ TEST(HttpClient, ATimeoutEndsARequestThatGetsNoAnswer) {
     request.timeout = std::chrono::milliseconds(300);
     TransportError error = sendFailing(request);
     EXPECT_EQ(error.kind(), Kind::TimedOut);
-    EXPECT_EQ(std::string(error.what()), "Request timed out (127.0.0.1:" + std::to_string(server.port()) + ")");
+    EXPECT_EQ(std::string(error.what()),
+              "Request timed out (127.0.0.1:" + std::to_string(server.port()) + ")");
 }
 
 TEST(HttpClient, RefusedUrlsSendNothing) {
@@ -256,12 +294,7 @@ TEST(HttpClient, InvalidRequestsAreRefusedBeforeSending) {
     };
     for (const auto& [request, message] : cases) {
         SCOPED_TRACE(message);
-        try {
-            send(request);
-            ADD_FAILURE() << "sent";
-        } catch (const tw::FormatError& error) {
-            EXPECT_STREQ(error.what(), message);
-        }
+        expectError<tw::FormatError>([&] { send(request); }, message);
     }
     EXPECT_EQ(server.connections(), 0);
 }

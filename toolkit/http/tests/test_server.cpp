@@ -19,7 +19,9 @@ namespace {
 
 #ifdef _WIN32
 constexpr SocketHandle kNoSocket = INVALID_SOCKET;
-void closeSocket(SocketHandle s) { closesocket(s); }
+void closeSocket(SocketHandle s) {
+    closesocket(s);
+}
 constexpr int kSendFlags = 0;
 struct WinsockInit {
     WinsockInit() {
@@ -27,15 +29,21 @@ struct WinsockInit {
         WSAStartup(MAKEWORD(2, 2), &data);
     }
 };
-void ensureSockets() { static WinsockInit init; }
+void ensureSockets() {
+    static WinsockInit init;
+}
 #else
 constexpr SocketHandle kNoSocket = -1;
-void closeSocket(SocketHandle s) { ::close(s); }
+void closeSocket(SocketHandle s) {
+    ::close(s);
+}
 constexpr int kSendFlags = MSG_NOSIGNAL;
 void ensureSockets() {}
 #endif
 
-[[noreturn]] void socketFailure(const char* what) { throw std::runtime_error(std::string("test server: ") + what); }
+[[noreturn]] void socketFailure(const char* what) {
+    throw std::runtime_error(std::string("test server: ") + what);
+}
 
 // A socket bound to the loopback address on a free port; returns the socket and its port.
 SocketHandle bindLoopback(bool ipv6, std::uint16_t& port) {

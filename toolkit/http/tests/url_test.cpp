@@ -1,3 +1,4 @@
+#include "expect_error.h"
 #include "tw/http/url.h"
 
 #include <gtest/gtest.h>
@@ -52,8 +53,10 @@ TEST(Url, MalformedUrlsNameTheReasonButNeverThePathOrQuery) {
         {"mailto:someone?key=secret", "Invalid URL: no host"},
         {"https:///path?key=secret", "Invalid URL: no host"},
         {"https://user:secret@h.example/", "Invalid URL: user names and passwords are not supported"},
-        {"https://h.example/a b?key=secret", "Invalid URL: it contains a space, a control or a non-ASCII character"},
-        {"https://h.example/\xC3\xA4?key=secret", "Invalid URL: it contains a space, a control or a non-ASCII character"},
+        {"https://h.example/a b?key=secret",
+         "Invalid URL: it contains a space, a control or a non-ASCII character"},
+        {"https://h.example/\xC3\xA4?key=secret",
+         "Invalid URL: it contains a space, a control or a non-ASCII character"},
         {"https://h.example:0/?key=secret", "Invalid URL: malformed port"},
         {"https://h.example:65536/?key=secret", "Invalid URL: malformed port"},
         {"https://h.example:80a/?key=secret", "Invalid URL: malformed port"},
@@ -66,12 +69,7 @@ TEST(Url, MalformedUrlsNameTheReasonButNeverThePathOrQuery) {
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text);
-        try {
-            parseUrl(text);
-            ADD_FAILURE() << "parsed";
-        } catch (const UrlError& error) {
-            EXPECT_STREQ(error.what(), message);
-        }
+        tw::http::testserver::expectError<UrlError>([&] { parseUrl(text); }, message);
     }
 }
 
@@ -101,17 +99,13 @@ TEST(Url, PlainHttpOnlyToLoopback) {
         {"http://[2001:db8::1]/",
          "Insecure connection refused: plain HTTP is allowed only to a loopback host ([2001:db8::1]:80)"},
         {"ftp://127.0.0.1/", "Unsupported URL scheme \"ftp\": only https, or http to a loopback host"},
-        {"file://localhost/etc/passwd", "Unsupported URL scheme \"file\": only https, or http to a loopback host"},
+        {"file://localhost/etc/passwd",
+         "Unsupported URL scheme \"file\": only https, or http to a loopback host"},
         {"ws://localhost/", "Unsupported URL scheme \"ws\": only https, or http to a loopback host"},
     };
     for (const auto& [text, message] : refused) {
         SCOPED_TRACE(text);
-        try {
-            parseAllowedUrl(text);
-            ADD_FAILURE() << "allowed";
-        } catch (const UrlError& error) {
-            EXPECT_STREQ(error.what(), message);
-        }
+        tw::http::testserver::expectError<UrlError>([&] { parseAllowedUrl(text); }, message);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 namespace tw::http {
 
@@ -10,12 +11,12 @@ namespace tw::http {
 class TransportError : public std::exception {
 public:
     enum class Kind {
-        Refused,         // nothing listens on the port: "Connection refused (host:port)"
-        NameNotResolved, // the host name has no address: "Host not found (host)"
-        TlsFailure,      // "Secure connection failed (host:port)", "Server certificate not trusted (host:port)"
-        ConnectionLost,  // reset or closed before the response was complete: "Connection lost (host:port)"
-        TimedOut,        // the request's own time-out, or the system's: "Request timed out (host:port)"
-        Other,           // "Malformed HTTP response (host:port)", "Request failed (host:port): <reason>"
+        Refused,         // "Connection refused (host:port)": nothing listens there
+        NameNotResolved, // "Host not found (host)": the name has no address
+        TlsFailure, // "Secure connection failed (host:port)" or "Server certificate not trusted (host:port)"
+        ConnectionLost, // "Connection lost (host:port)": reset or closed before the response was complete
+        TimedOut,       // "Request timed out (host:port)": the request's own limit, or the system's
+        Other,          // "Request failed (host:port): <reason>", e.g. "malformed HTTP response"
     };
 
     TransportError(Kind kind, std::string text) : kind_(kind), text_(std::move(text)) {}

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <utility>
 #include <string_view>
 
 namespace tw::http {
@@ -20,11 +21,11 @@ private:
 
 // An absolute URL split into what the client sends: scheme://host[:port]/path?query.
 struct Url {
-    std::string scheme;      // lower case
-    std::string host;        // lower case; an IPv6 literal without its brackets
-    std::uint16_t port = 0;  // the URL's port, else the scheme's default (80, 443), else 0
-    std::string target;      // path and query as written ("/" when empty); the fragment is dropped
-    bool ipv6 = false;       // host is an IPv6 literal
+    std::string scheme;     // lower case
+    std::string host;       // lower case; an IPv6 literal without its brackets
+    std::uint16_t port = 0; // the URL's port, else the scheme's default (80, 443), else 0
+    std::string target;     // path and query as written ("/" when empty); the fragment is dropped
+    bool ipv6 = false;      // host is an IPv6 literal
 
     // "host:port" with an IPv6 literal in brackets: how error texts name the peer.
     std::string authority() const;
