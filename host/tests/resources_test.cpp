@@ -18,24 +18,22 @@ using ::testing::UnorderedElementsAreArray;
 constexpr WORD kUsEnglish = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
 
 #pragma pack(push, 2)
-struct IconGroupEntry { // GRPICONDIRENTRY
-    BYTE width;
+// What an .ico file's directory and an icon group resource say alike about each image.
+struct IconImageInfo {
+    BYTE width; // 0 stands for 256
     BYTE height;
     BYTE colour_count;
     BYTE reserved;
     WORD planes;
     WORD bit_count;
     DWORD bytes;
+};
+struct IconGroupEntry { // GRPICONDIRENTRY: the image is resource id
+    IconImageInfo info;
     WORD id;
 };
-struct IconFileEntry { // ICONDIRENTRY
-    BYTE width;
-    BYTE height;
-    BYTE colour_count;
-    BYTE reserved;
-    WORD planes;
-    WORD bit_count;
-    DWORD bytes;
+struct IconFileEntry { // ICONDIRENTRY: the image is at offset in the file
+    IconImageInfo info;
     DWORD offset;
 };
 #pragma pack(pop)
@@ -50,7 +48,7 @@ std::string Resource(LPCWSTR type, LPCWSTR name) {
     return std::string(data, SizeofResource(self, found));
 }
 
-// (size, bits) of an image: 0 stands for 256 in an icon directory.
+// (size, bits) of an image.
 using ImageKind = std::pair<int, int>;
 const std::vector<ImageKind> kExpectedImages = {{256, 32}, {48, 4},  {48, 8}, {48, 32}, {32, 4},
                                                 {32, 8},   {32, 32}, {16, 4}, {16, 8},  {16, 32}};
@@ -93,13 +91,14 @@ TEST(ExecutableResources, IconGroup101HoldsTheTenImages) {
     for (int i = 0; i < 10; ++i) {
         IconGroupEntry entry{};
         std::memcpy(&entry, group.data() + 6 + i * sizeof(entry), sizeof(entry));
-        const int size = entry.width == 0 ? 256 : entry.width;
-        kinds.emplace_back(size, entry.bit_count);
-        EXPECT_EQ(entry.height, entry.width);
-        EXPECT_EQ(entry.colour_count, entry.bit_count == 4 ? 16 : 0);
+        const IconImageInfo& info = entry.info;
+        const int size = info.width == 0 ? 256 : info.width;
+        kinds.emplace_back(size, info.bit_count);
+        EXPECT_EQ(info.height, info.width);
+        EXPECT_EQ(info.colour_count, info.bit_count == 4 ? 16 : 0);
         const std::string image = Resource(RT_ICON, MAKEINTRESOURCEW(entry.id));
-        EXPECT_EQ(image.size(), entry.bytes);
-        ExpectImageMatches(image, size, entry.bit_count);
+        EXPECT_EQ(image.size(), info.bytes);
+        ExpectImageMatches(image, size, info.bit_count);
     }
     EXPECT_THAT(kinds, UnorderedElementsAreArray(kExpectedImages));
 
@@ -127,8 +126,8 @@ TEST(ExecutableResources, TheTrayAssetIsTheSameIcon) {
         IconGroupEntry from_group{};
         std::memcpy(&from_file, file.data() + 6 + i * sizeof(from_file), sizeof(from_file));
         std::memcpy(&from_group, group.data() + 6 + i * sizeof(from_group), sizeof(from_group));
-        ASSERT_LE(size_t{from_file.offset} + from_file.bytes, file.size());
-        EXPECT_EQ(file.substr(from_file.offset, from_file.bytes),
+        ASSERT_LE(size_t{from_file.offset} + from_file.info.bytes, file.size());
+        EXPECT_EQ(file.substr(from_file.offset, from_file.info.bytes),
                   Resource(RT_ICON, MAKEINTRESOURCEW(from_group.id)))
             << "image " << i;
     }

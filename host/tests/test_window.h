@@ -41,14 +41,13 @@ inline bool ClassRegistered() {
     return GetClassInfoW(GetModuleHandleW(nullptr), L"HOST_SHELL_WIN32_WINDOW", &info) != 0;
 }
 
-// Takes a posted WM_QUIT off this thread's queue; true when there was one (with exit code 0).
+// Takes posted WM_QUIT messages off this thread's queue; true when there was one with exit code 0.
+// Only WM_QUIT is looked at: a shown window's WM_PAINT would come back until it is painted.
 inline bool TakeQuitMessage() {
     MSG message{};
     bool quit = false;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT && message.wParam == 0) {
-            quit = true;
-        }
+    while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        quit = quit || message.wParam == 0;
     }
     return quit;
 }

@@ -256,42 +256,45 @@ TEST_F(Win32WindowTest, MessagesAfterDestroyReachTheDefaultProcedureOfThatWindow
 
 // ---- The child view and the message table ---------------------------------------------------------
 
-TEST_F(Win32WindowTest, AttachChildViewAdoptsFitsAndFocusesTheChild) {
+// A shown window with a child view attached.
+class WindowWithChildTest : public Win32WindowTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(window.OpenWindow(L"tidewinkdesk", WindowOrigin{10, 10}, WindowExtent{400, 300}));
+        window.MakeVisible();
+        child = MakeChild();
+        window.AttachChildView(child.get());
+    }
+
+    void ExpectChildFillsClientArea(const std::string& when) {
+        EXPECT_TRUE(SameRect(ChildBounds(child.get()), window.ClientBounds()))
+            << when << ": child at " << Describe(ChildBounds(child.get())) << ", client area "
+            << Describe(window.ClientBounds());
+    }
+
     TestWindow window;
-    ASSERT_TRUE(window.OpenWindow(L"tidewinkdesk", WindowOrigin{10, 10}, WindowExtent{400, 300}));
-    window.MakeVisible();
-    const unique_hwnd child = MakeChild();
-    window.AttachChildView(child.get());
+    unique_hwnd child; // destroyed before its parent
+};
+
+TEST_F(WindowWithChildTest, AttachChildViewAdoptsFitsAndFocusesTheChild) {
     EXPECT_EQ(GetAncestor(child.get(), GA_PARENT), window.GetHandle());
-    EXPECT_TRUE(SameRect(ChildBounds(child.get()), window.ClientBounds()))
-        << Describe(ChildBounds(child.get()));
+    ExpectChildFillsClientArea("attached");
     EXPECT_EQ(GetFocus(), child.get());
 }
 
-TEST_F(Win32WindowTest, SizeChangesFitTheChildToTheClientArea) {
-    TestWindow window;
-    ASSERT_TRUE(window.OpenWindow(L"tidewinkdesk", WindowOrigin{10, 10}, WindowExtent{400, 300}));
-    const unique_hwnd child = MakeChild();
-    window.AttachChildView(child.get());
-
+TEST_F(WindowWithChildTest, SizeChangesFitTheChildToTheClientArea) {
     SetWindowPos(window.GetHandle(), nullptr, 30, 40, 700, 500, SWP_NOZORDER | SWP_NOACTIVATE);
-    EXPECT_TRUE(SameRect(ChildBounds(child.get()), window.ClientBounds()))
-        << Describe(ChildBounds(child.get()));
+    ExpectChildFillsClientArea("resized");
 
     // Whatever kind of change wparam names.
     for (const WPARAM kind : {SIZE_RESTORED, SIZE_MINIMIZED, SIZE_MAXIMIZED, SIZE_MAXHIDE}) {
         MoveWindow(child.get(), 5, 5, 10, 10, FALSE);
         EXPECT_EQ(SendMessageW(window.GetHandle(), WM_SIZE, kind, 0), 0);
-        EXPECT_TRUE(SameRect(ChildBounds(child.get()), window.ClientBounds())) << "kind " << kind;
+        ExpectChildFillsClientArea("WM_SIZE kind " + std::to_string(kind));
     }
 }
 
-TEST_F(Win32WindowTest, ActivationGivesTheChildTheFocusEvenOnDeactivation) {
-    TestWindow window;
-    ASSERT_TRUE(window.OpenWindow(L"tidewinkdesk", WindowOrigin{10, 10}, WindowExtent{400, 300}));
-    window.MakeVisible();
-    const unique_hwnd child = MakeChild();
-    window.AttachChildView(child.get());
+TEST_F(WindowWithChildTest, ActivationGivesTheChildTheFocusEvenOnDeactivation) {
     for (const WPARAM state : {WA_ACTIVE, WA_CLICKACTIVE, WA_INACTIVE}) {
         SetFocus(window.GetHandle());
         ASSERT_EQ(GetFocus(), window.GetHandle());
@@ -300,26 +303,7 @@ TEST_F(Win32WindowTest, ActivationGivesTheChildTheFocusEvenOnDeactivation) {
     }
 }
 
-TEST_F(Win32WindowTest, WithoutAChildSizeAndActivationChangeNothingAndReturnZero) {
-    TestWindow window;
-    ASSERT_TRUE(window.OpenWindow(L"tidewinkdesk", WindowOrigin{10, 10}, WindowExtent{400, 300}));
-    window.MakeVisible();
-    SetFocus(window.GetHandle());
-    const RECT before = WindowBounds(window.GetHandle());
-    EXPECT_EQ(SendMessageW(window.GetHandle(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(10, 10)), 0);
-    EXPECT_EQ(SendMessageW(window.GetHandle(), WM_ACTIVATE, WA_ACTIVE, 0), 0);
-    EXPECT_TRUE(SameRect(WindowBounds(window.GetHandle()), before));
-    EXPECT_EQ(GetFocus(), window.GetHandle());
-    // Messages outside the table get the default procedure's answer.
-    EXPECT_EQ(SendMessageW(window.GetHandle(), WM_GETTEXTLENGTH, 0, 0), 12);
-}
-
-TEST_F(Win32WindowTest, DpiChangeMovesToTheSuggestedRectWithoutActivating) {
-    TestWindow window;
-    ASSERT_TRUE(window.OpenWindow(L"tidewinkdesk", WindowOrigin{10, 10}, WindowExtent{400, 300}));
-    const unique_hwnd child = MakeChild();
-    window.AttachChildView(child.get());
-    window.MakeVisible();
+TEST_F(WindowWithChildTest, DpiChangeMovesToTheSuggestedRectWithoutActivating) {
     // Another window of the thread is the active one and stays so.
     TestWindow other;
     ASSERT_TRUE(other.OpenWindow(L"other", WindowOrigin{600, 10}, WindowExtent{300, 200}));
@@ -334,8 +318,21 @@ TEST_F(Win32WindowTest, DpiChangeMovesToTheSuggestedRectWithoutActivating) {
     EXPECT_TRUE(SameRect(WindowBounds(window.GetHandle()), suggested))
         << Describe(WindowBounds(window.GetHandle()));
     EXPECT_EQ(GetActiveWindow(), other.GetHandle());
-    EXPECT_TRUE(SameRect(ChildBounds(child.get()), window.ClientBounds()))
-        << "the child follows through WM_SIZE";
+    ExpectChildFillsClientArea("after WM_DPICHANGED, through WM_SIZE");
+}
+
+TEST_F(Win32WindowTest, WithoutAChildSizeAndActivationChangeNothingAndReturnZero) {
+    TestWindow window;
+    ASSERT_TRUE(window.OpenWindow(L"tidewinkdesk", WindowOrigin{10, 10}, WindowExtent{400, 300}));
+    window.MakeVisible();
+    SetFocus(window.GetHandle());
+    const RECT before = WindowBounds(window.GetHandle());
+    EXPECT_EQ(SendMessageW(window.GetHandle(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(10, 10)), 0);
+    EXPECT_EQ(SendMessageW(window.GetHandle(), WM_ACTIVATE, WA_ACTIVE, 0), 0);
+    EXPECT_TRUE(SameRect(WindowBounds(window.GetHandle()), before));
+    EXPECT_EQ(GetFocus(), window.GetHandle());
+    // Messages outside the table get the default procedure's answer.
+    EXPECT_EQ(SendMessageW(window.GetHandle(), WM_GETTEXTLENGTH, 0, 0), 12);
 }
 
 TEST_F(Win32WindowTest, OwnerOfFindsTheObjectOfAWindowAndNothingForOthers) {
