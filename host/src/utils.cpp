@@ -15,11 +15,13 @@ void OpenDebugConsole() {
     if (!AllocConsole()) {
         return;
     }
+    // Wine's freopen_s can answer 0 without reopening anything; a null stream counts as a failure.
     FILE* reopened = nullptr;
-    if (freopen_s(&reopened, "CONOUT$", "w", stdout) != 0) {
+    if (freopen_s(&reopened, "CONOUT$", "w", stdout) != 0 || reopened == nullptr) {
         _dup2(_fileno(stdout), 1);
     }
-    if (freopen_s(&reopened, "CONOUT$", "w", stderr) != 0) {
+    reopened = nullptr;
+    if (freopen_s(&reopened, "CONOUT$", "w", stderr) != 0 || reopened == nullptr) {
         // Standard error then goes wherever standard output goes.
         _dup2(_fileno(stdout), 2);
     }
