@@ -1,4 +1,5 @@
 #include "async_http_test.h"
+#include "expect_error.h"
 #include "services/pairing_request.h"
 #include "test_server.h"
 #include "tw/errors.h"
@@ -19,6 +20,7 @@ using tidewink::requestPairing;
 using tw::Future;
 using tw::http::testserver::answering;
 using tw::http::testserver::echoing;
+using tw::http::testserver::expectError;
 using tw::http::testserver::httpResponse;
 using tw::http::testserver::TestServer;
 
@@ -286,12 +288,7 @@ TEST_F(Pairing, ThePairingUrlIsSchemeHostAndPortAloneAndPlainHttpOnlyToLoopback)
         SCOPED_TRACE(c.variable);
         setPairingUrl(c.variable);
         if (c.endpoint.empty()) {
-            try {
-                tidewink::pairingEndpoint();
-                ADD_FAILURE() << "accepted";
-            } catch (const UrlError& error) {
-                EXPECT_EQ(std::string(error.what()), c.error);
-            }
+            expectError<UrlError>([] { tidewink::pairingEndpoint(); }, c.error);
         } else {
             EXPECT_EQ(tidewink::pairingEndpoint(), c.endpoint);
         }
