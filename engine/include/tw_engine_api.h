@@ -19,6 +19,8 @@
 #define TW_ENGINE_API_H
 
 #include "tw_engine.h"
+#include "tw_text.h"
+#include "tw_view.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -63,9 +65,27 @@ typedef struct TwEngineApi {
     TwStatus (*reply_send)(TwReplyHandle* reply, const char* reply_bytes, size_t reply_size);
     TwStatus (*reply_release)(TwReplyHandle* reply);
 
-    /* [SECTION] Frames and text. Appended here by the renderer: paragraph layout and frame
-     * submission. Fields are only ever added below this line, never reordered or removed; a null
-     * entry means this engine does not offer the function. */
+    /* [SECTION] The view: metrics, frames, input, clipboard (tw_view.h). UI thread only. */
+    TwSetViewCallbacksFn set_view_callbacks;
+    TwRequestFrameFn request_frame;
+    TwSubmitFrameFn submit_frame;
+    TwClipboardGetTextFn clipboard_get_text;
+    TwFreeBufferFn free_buffer;
+
+    /* [SECTION] Fonts and paragraphs (tw_text.h): the engine's own functions of the same names,
+     * so the app lays out text without linking the engine. UI thread only. */
+    tw_render_status (*font_resolve)(const char* family, uint32_t weight, uint32_t* font_id);
+    tw_render_status (*font_get_metrics)(uint32_t font_id, float font_size, tw_font_metrics* out);
+    tw_render_status (*paragraph_layout)(const char* utf8, size_t size, const tw_text_style* style,
+                                         float max_width, tw_paragraph** out);
+    void (*paragraph_release)(tw_paragraph* paragraph);
+    uint64_t (*paragraph_id)(const tw_paragraph* paragraph);
+    tw_render_status (*paragraph_get_metrics)(const tw_paragraph* paragraph, tw_paragraph_metrics* out);
+    tw_render_status (*paragraph_get_line)(const tw_paragraph* paragraph, uint32_t index, tw_line_metrics* out);
+    const char* (*render_last_error)(void);
+
+    /* Fields are only ever added below this line, never reordered or removed; a null entry means
+     * this engine does not offer the function. */
 } TwEngineApi;
 
 /* 0 (TW_STATUS_OK) when `api` is a table this caller can use: same version, and at least as large
