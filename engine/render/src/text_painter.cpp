@@ -1,0 +1,88 @@
+#include "text_painter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tw::render {
+
+namespace {
+
+// Device sizes above this are filled from outlines: a cache of huge bitmaps would only thrash.
+constexpr float kMaxCachedSize = 256.0f;
+
+void drawMissing(Canvas& canvas, float size, Point pen, uint32_t argb) {
+    float stroke = std::max(size / 14.0f, 1.0f / std::max(canvas.transform().sy, 1e-3f));
+    RectF box{pen.x + 0.1f * size, pen.y - 0.7f * size, pen.x + 0.5f * size, pen.y};
+    canvas.strokeRoundedRect({box.left + stroke / 2, box.top + stroke / 2, box.right - stroke / 2, box.bottom - stroke / 2},
+                             {}, stroke, argb);
+}
+
+void drawPlaced(Canvas& canvas, GlyphCache& cache, const Font* font, int glyph, float size, Point pen,
+                uint32_t argb) {
+    if (!font) {
+        drawMissing(canvas, size, pen, argb);
+        return;
+    }
+    const Transform& t = canvas.transform();
+    Point d = t.map(pen);
+    float sizeX = size * t.sx, sizeY = size * t.sy;
+    if (!(sizeX > 0 && sizeY > 0) || !std::isfinite(d.x) || !std::isfinite(d.y))
+        return;
+    if (std::max(sizeX, sizeY) > kMaxCachedSize) {
+        Contours contours;
+        font->outline(glyph, font->scale(sizeX), font->scale(sizeY), d, contours);
+        canvas.fillContours(contours, argb);
+        return;
+    }
+    // Pens snap to a quarter pixel across and to whole pixels down, which keeps baselines crisp.
+    float penX = std::floor(d.x);
+    int sub = int(std::lround((d.x - penX) * GlyphCache::kSubpixelSteps));
+    if (sub == GlyphCache::kSubpixelSteps) {
+        penX += 1;
+        sub = 0;
+    }
+    float baseline = std::round(d.y);
+    if (std::fabs(penX) > 1e8f || std::fabs(baseline) > 1e8f)
+        return;
+    const GlyphBitmap& b = cache.get(*font, glyph, sizeX, sizeY, sub);
+    if (b.width > 0)
+        canvas.blendMask(int(penX) + b.left, int(baseline) + b.top, b.width, b.height, b.pixels.data(), b.width, argb);
+}
+
+} // namespace
+
+void drawParagraph(Canvas& canvas, GlyphCache& cache, const Paragraph& paragraph, Point origin, uint32_t argb) {
+    if (!canvas.drawable())
+        return;
+    const float size = paragraph.style().size;
+    const ParagraphMetrics& m = paragraph.metrics();
+    // Glyphs may reach past the paragraph box (italic overhang, the hollow box); one em of slack.
+    RectF box = canvas.transform().mapRect(RectF{origin.x - size, origin.y - size, origin.x + m.width + size,
+                                             origin.y + m.height + size});
+    if (roundOut(box).intersect(canvas.clipBounds()).empty())
+        return;
+    for (const TextLine& line : paragraph.lines()) {
+        RectF lineBox = canvas.transform().mapRect(
+            RectF{origin.x - size, origin.y + line.top - size, origin.x + m.width + size, origin.y + line.top + line.height + size});
+        if (roundOut(lineBox).intersect(canvas.clipBounds()).empty())
+            continue;
+        for (const PlacedGlyph& g : line.glyphs)
+            drawPlaced(canvas, cache, g.font, g.glyph, size, {origin.x + line.left + g.x, origin.y + line.baseline},
+                       argb);
+    }
+}
+
+void drawGlyph(Canvas& canvas, GlyphCache& cache, const Font& font, uint32_t codepoint, float size, Point pen,
+               uint32_t argb) {
+    if (!canvas.drawable() || !(size > 0))
+        return;
+    const Font* f = &font;
+    int glyph = font.glyphIndex(codepoint);
+    if (glyph == 0 && font.fallback()) {
+        f = font.fallback();
+        glyph = f->glyphIndex(codepoint);
+    }
+    drawPlaced(canvas, cache, glyph ? f : nullptr, glyph, size, pen, argb);
+}
+
+} // namespace tw::render

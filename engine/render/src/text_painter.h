@@ -1,0 +1,18 @@
+#pragma once
+
+// Draws laid-out paragraphs and single glyphs on a canvas, from the glyph cache; glyphs too large
+// for it are filled from their outlines, and glyphs no font has are drawn as hollow boxes.
+
+#include <cstdint>
+
+#include "canvas.h"
+#include "glyph_cache.h"
+#include "paragraph.h"
+
+namespace tw::render {
+
+void drawParagraph(Canvas& canvas, GlyphCache& cache, const Paragraph& paragraph, Point origin, uint32_t argb);
+void drawGlyph(Canvas& canvas, GlyphCache& cache, const Font& font, uint32_t codepoint, float size, Point pen,
+               uint32_t argb);
+
+} // namespace tw::render
