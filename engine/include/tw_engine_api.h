@@ -19,6 +19,7 @@
 #define TW_ENGINE_API_H
 
 #include "tw_engine.h"
+#include "tw_view.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -63,9 +64,15 @@ typedef struct TwEngineApi {
     TwStatus (*reply_send)(TwReplyHandle* reply, const char* reply_bytes, size_t reply_size);
     TwStatus (*reply_release)(TwReplyHandle* reply);
 
-    /* [SECTION] Frames and text. Appended here by the renderer: paragraph layout and frame
-     * submission. Fields are only ever added below this line, never reordered or removed; a null
-     * entry means this engine does not offer the function. */
+    /* [SECTION] Frames and text. Fields are only ever added below this line, never reordered or
+     * removed; a null entry means this engine does not offer the function. */
+
+    /* The view (tw_view.h): its callbacks, frame requests and submission, the clipboard. */
+    TwSetViewCallbacksFn set_view_callbacks;
+    TwRequestFrameFn request_frame;
+    TwSubmitFrameFn submit_frame;
+    TwClipboardGetTextFn clipboard_get_text;
+    TwFreeBufferFn free_buffer;
 } TwEngineApi;
 
 /* 0 (TW_STATUS_OK) when `api` is a table this caller can use: same version, and at least as large
