@@ -120,8 +120,8 @@ TW_ENGINE_EXPORT TwStatus TwMessengerSend(TwMessenger* messenger, const char* ch
 
 /* Answers a delivered message with `reply` (UTF-8, `reply_size` bytes, copied) and frees the
  * handle: it must not be used again, even when the call fails. The sender's reply callback runs as
- * a new task on the UI thread. Any thread, also after the engine ended (the reply is then dropped
- * and TW_STATUS_SHUT_DOWN returned). */
+ * a new task on the UI thread. Any thread, also after the engine ended (the reply is then dropped;
+ * TW_STATUS_SHUT_DOWN is returned when the sender was waiting for it). */
 TW_ENGINE_EXPORT TwStatus TwReplySend(TwReplyHandle* reply, const char* reply_bytes, size_t reply_size);
 
 /* Frees a reply handle without answering: the sender gets the error reply

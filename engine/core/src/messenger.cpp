@@ -69,6 +69,9 @@ void ReplyTarget::deliver(std::string_view reply) const {
 
 TwStatus sendReply(TwReplyHandle* handle, std::string reply) {
     std::unique_ptr<TwReplyHandle> owned(handle);
+    // One-way messages (stream events) need no task for their answer.
+    if (owned->target.isEmpty())
+        return TW_STATUS_OK;
     auto queue = owned->queue;
     bool posted = queue->post(
         [target = std::move(owned->target), reply = std::move(reply)]() { target.deliver(reply); },

@@ -39,6 +39,8 @@ public:
     ~ReplyTarget();
 
     void deliver(std::string_view reply) const;
+    // Nobody waits for this reply and nothing needs releasing.
+    bool isEmpty() const noexcept { return !callback_ && !release_; }
 
 private:
     TwReplyCallback callback_ = nullptr;

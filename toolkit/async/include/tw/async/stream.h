@@ -52,7 +52,7 @@ public:
     Future<void> cancel() {
         Completer<void> completer;
         Future<void> cancelled = completer.future();
-        if (!isActive() && listened_) {
+        if (!isActive()) {
             completer.complete();
             return cancelled;
         }
@@ -69,6 +69,17 @@ public:
             completer.completeError(std::current_exception());
         }
         return cancelled;
+    }
+
+    // The stream was dropped without being listened to: nobody can listen any more, so what the
+    // source keeps adding is dropped, and the callbacks (which may hold the source) go.
+    void abandon() {
+        if (listened_)
+            return;
+        cancelled_ = true;
+        dropQueued();
+        onListen_ = {};
+        onCancel_ = {};
     }
 
 protected:
@@ -253,9 +264,16 @@ template <class T>
 class [[nodiscard]] Stream {
 public:
     Stream(Stream&&) noexcept = default;
-    Stream& operator=(Stream&&) noexcept = default;
+    Stream& operator=(Stream&& other) noexcept {
+        if (this != &other) {
+            abandon();
+            state_ = std::move(other.state_);
+        }
+        return *this;
+    }
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
+    ~Stream() { abandon(); }
 
     // Subscribes; the stream's source starts now (its listen callback runs within this call). Only
     // once per stream: a second listen throws std::logic_error.
@@ -274,14 +292,14 @@ public:
     // to this stream; cancelling it cancels this one.
     template <class F, class U = std::invoke_result_t<F&, T>>
     Stream<U> map(F convert) && {
-        auto source = std::move(state_);
-        if (!source)
+        if (!state_)
             throw std::logic_error("Stream: it has already been listened to");
+        auto source = std::make_shared<Stream<T>>(std::move(*this));
         auto out = std::make_shared<detail::StreamState<U>>();
         auto link = std::make_shared<StreamSubscription>();
         std::weak_ptr<detail::StreamState<U>> weakOut = out;
         out->setOnListen([source, weakOut, link, convert = std::move(convert)]() mutable {
-            *link = Stream<T>(source).listen(
+            *link = std::move(*source).listen(
                 [weakOut, convert = std::move(convert)](T value) mutable {
                     if (auto o = weakOut.lock()) {
                         try {
@@ -309,6 +327,12 @@ private:
     friend class Stream;
     friend class StreamController<T>;
     explicit Stream(std::shared_ptr<detail::StreamState<T>> state) : state_(std::move(state)) {}
+
+    void abandon() noexcept {
+        if (state_)
+            state_->abandon();
+        state_.reset();
+    }
 
     std::shared_ptr<detail::StreamState<T>> state_;
 };
