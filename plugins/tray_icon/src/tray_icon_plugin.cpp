@@ -6,13 +6,12 @@
 #include "tw/plugins/event_broadcaster.h"
 #include "ui_engine.h"
 
-#include <shellapi.h>
-#include <windows.h>
-
 #include <cmath>
 #include <memory>
+#include <shellapi.h>
 #include <string>
 #include <vector>
+#include <windows.h>
 
 namespace {
 
@@ -91,8 +90,8 @@ public:
         }();
         // A top-level window (never shown): message-only windows do not hear TaskbarCreated.
         if (registered)
-            window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                      ThisModule(), this);
+            window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                      nullptr, ThisModule(), this);
         events_.attach(messenger_, kEventChannel);
         tw::native::setMethodHandler(messenger_, kChannel, [self](const MethodCall& call, Reply& reply) {
             self->Handle(call, reply);
@@ -174,7 +173,8 @@ private:
         HWND top = TwWin32RegistrarGetTopLevelWindow(registrar_);
         const UINT dpi = GetMonitorDpi(MonitorFromWindow(top ? top : window_, MONITOR_DEFAULTTOPRIMARY));
         const int side = MulDiv(GetSystemMetrics(SM_CXSMICON), static_cast<int>(dpi), 96);
-        HICON icon = static_cast<HICON>(LoadImageW(nullptr, path.c_str(), IMAGE_ICON, side, side, LR_LOADFROMFILE));
+        HICON icon =
+            static_cast<HICON>(LoadImageW(nullptr, path.c_str(), IMAGE_ICON, side, side, LR_LOADFROMFILE));
         if (!icon) {
             reply.error("icon_not_loaded", "The icon file could not be loaded.");
             return;
@@ -238,7 +238,8 @@ private:
             if (entry.separator)
                 AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
             else
-                AppendMenuW(menu, MF_STRING | (entry.disabled ? MF_GRAYED : 0u), entry.id, entry.label.c_str());
+                AppendMenuW(menu, MF_STRING | (entry.disabled ? MF_GRAYED : 0u), entry.id,
+                            entry.label.c_str());
         }
         POINT cursor{};
         GetCursorPos(&cursor);
@@ -246,9 +247,9 @@ private:
         // foreground or the menu does not close when the user clicks elsewhere; the owner is this
         // hidden window, so the app's own window is not brought up.
         SetForegroundWindow(window_);
-        const UINT chosen = static_cast<UINT>(TrackPopupMenu(
-            menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_BOTTOMALIGN | TPM_NONOTIFY, cursor.x, cursor.y, 0,
-            window_, nullptr));
+        const UINT chosen = static_cast<UINT>(
+            TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_BOTTOMALIGN | TPM_NONOTIFY, cursor.x,
+                           cursor.y, 0, window_, nullptr));
         PostMessageW(window_, WM_NULL, 0, 0);
         DestroyMenu(menu);
         if (chosen != 0)

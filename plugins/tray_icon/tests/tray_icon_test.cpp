@@ -1,7 +1,7 @@
 // The tray service's client against tray_icon_plugin.dll, in Wine's notification area.
 #include "tray_icon_plugin.h"
-#include "tw/plugins/plugin_test_fixture.h"
 #include "tw/channels/platform_error.h"
+#include "tw/plugins/plugin_test_fixture.h"
 #include "tw/tray_icon/tray_service.h"
 
 #include <cstdio>
@@ -20,15 +20,21 @@ struct Recorder : TrayEventHandler {
     void onTrayMouseUp() override { events.push_back("up"); }
     void onTrayRightClick() override { events.push_back("right"); }
     void onTrayRightMouseUp() override { events.push_back("rightUp"); }
-    void onTrayMenuChoice(const MenuItem* item) override { events.push_back(item ? "menu:" + item->key : "menu:none"); }
+    void onTrayMenuChoice(const MenuItem* item) override {
+        events.push_back(item ? "menu:" + item->key : "menu:none");
+    }
 };
 
 // A 16x16 32-bit icon file, red.
 std::string WriteIcon() {
     const std::string path = "test_icon.ico";
     std::ofstream out(path, std::ios::binary);
-    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) {
+        out.write(reinterpret_cast<const char*>(&v), 2);
+    };
+    auto u32 = [&](uint32_t v) {
+        out.write(reinterpret_cast<const char*>(&v), 4);
+    };
     const uint32_t image = 40 + 16 * 16 * 4 + 16 * 4;
     u16(0), u16(1), u16(1);
     out.put(16), out.put(16), out.put(0), out.put(0), u16(1), u16(32), u32(image), u32(22);
@@ -55,7 +61,8 @@ protected:
 };
 
 Menu TrayMenu() {
-    return Menu{{MenuItem::item("open", "Tidewink öffnen"), MenuItem::separatorItem(), MenuItem::item("quit", "Beenden")}};
+    return Menu{{MenuItem::item("open", "Tidewink öffnen"), MenuItem::separatorItem(),
+                 MenuItem::item("quit", "Beenden")}};
 }
 
 TEST_F(TrayIconTest, IconTooltipMenuAndTheIconsButtonEvents) {

@@ -23,8 +23,9 @@ TrayService& TrayService::instance() {
 }
 
 TrayService::TrayService()
-    : listeners_("tidewink/tray_icon/events",
-                 [this](TrayEventHandler& handler, const nlohmann::json& event) { dispatch(handler, event); }) {}
+    : listeners_("tidewink/tray_icon/events", [this](TrayEventHandler& handler, const nlohmann::json& event) {
+          dispatch(handler, event);
+      }) {}
 
 void TrayService::dispatch(TrayEventHandler& handler, const nlohmann::json& event) const {
     const std::string type = event.is_object() ? event.value("type", "") : "";
@@ -46,9 +47,13 @@ void TrayService::dispatch(TrayEventHandler& handler, const nlohmann::json& even
     }
 }
 
-Future<void> TrayService::setIcon(std::string absolutePath) { return call("setIcon", {{"path", absolutePath}}); }
+Future<void> TrayService::setIcon(std::string absolutePath) {
+    return call("setIcon", {{"path", absolutePath}});
+}
 
-Future<void> TrayService::setToolTip(std::string text) { return call("setToolTip", {{"toolTip", text}}); }
+Future<void> TrayService::setToolTip(std::string text) {
+    return call("setToolTip", {{"toolTip", text}});
+}
 
 namespace {
 
@@ -63,7 +68,8 @@ nlohmann::json numberEntries(Menu& menu) {
             continue;
         }
         item.id = next++;
-        items.push_back({{"type", "normal"}, {"id", item.id}, {"label", item.label}, {"disabled", item.disabled}});
+        items.push_back(
+            {{"type", "normal"}, {"id", item.id}, {"label", item.label}, {"disabled", item.disabled}});
     }
     return nlohmann::json{{"items", items}};
 }
@@ -77,7 +83,9 @@ Future<void> TrayService::setContextMenu(Menu menu) {
     menu_ = std::move(menu);
 }
 
-Future<void> TrayService::popUpContextMenu() { return call("popUpContextMenu"); }
+Future<void> TrayService::popUpContextMenu() {
+    return call("popUpContextMenu");
+}
 
 Future<std::optional<plugins::Rect>> TrayService::getBounds(std::optional<double> devicePixelRatio) {
     nlohmann::json args = nlohmann::json::object();
@@ -90,6 +98,8 @@ Future<std::optional<plugins::Rect>> TrayService::getBounds(std::optional<double
                             result.value("height", 0.0)};
 }
 
-Future<void> TrayService::destroy() { return call("destroy"); }
+Future<void> TrayService::destroy() {
+    return call("destroy");
+}
 
 } // namespace tw::tray_icon

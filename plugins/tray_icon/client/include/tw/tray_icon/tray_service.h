@@ -19,7 +19,9 @@ struct MenuItem {
     bool disabled = false;
     int id = 0; // set by TrayService::setContextMenu
 
-    static MenuItem item(std::string key, std::string label) { return MenuItem{std::move(key), std::move(label)}; }
+    static MenuItem item(std::string key, std::string label) {
+        return MenuItem{std::move(key), std::move(label)};
+    }
     static MenuItem separatorItem() { return MenuItem{{}, {}, true}; }
 };
 
