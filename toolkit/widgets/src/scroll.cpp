@@ -157,10 +157,9 @@ protected:
         for (int pass = 0; pass < 3; ++pass) {
             double position = padding.top;
             int i = 0;
-            while (i < count && position + extentOf(i) <= offset) {
-                position += extentOf(i);
-                ++i;
-            }
+            // Rows above the view are skipped by their heights; with none known yet, build from the top.
+            for (double e; i < count && !std::isnan(e = extentOf(i)) && position + e <= offset; ++i)
+                position += e;
             first = i;
             while (i < count && position < offset + height) {
                 RenderBox* box = manager->buildChild(i);
@@ -173,7 +172,8 @@ protected:
             last = i - 1;
             double total = padding.vertical();
             for (int k = 0; k < count; ++k)
-                total += extentOf(k);
+                if (const double e = extentOf(k); !std::isnan(e))
+                    total += e;
             const double maxScroll = std::max(0.0, total - height);
             controller->applyExtents(height, maxScroll);
             if (offset <= maxScroll)
@@ -184,7 +184,7 @@ protected:
     }
 
 private:
-    // A row's height as last laid out, else the average of those known.
+    // A row's height as last laid out, else the average of those known; NaN while none is.
     double extentOf(int index) const {
         const double known = extents_[static_cast<size_t>(index)];
         if (!std::isnan(known))
@@ -196,7 +196,7 @@ private:
                 sum += e;
                 ++n;
             }
-        return n > 0 ? sum / n : 0.0;
+        return n > 0 ? sum / n : NAN;
     }
 
     std::vector<double> extents_;
