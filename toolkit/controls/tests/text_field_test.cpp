@@ -40,8 +40,9 @@ protected:
         tester.pumpWidget(field.app());
         tester.pump(); // the autofocus lands after the first frame
     }
-    WidgetTester tester;
+    // The field's controller outlives the tree that refers to it.
     CodeField field;
+    WidgetTester tester;
 };
 
 TEST_F(TextFieldTest, KeepsOnlyDigitsAndRefusesASeventh) {
