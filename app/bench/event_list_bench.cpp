@@ -31,7 +31,8 @@ std::vector<HookEvent> makeEvents(int count) {
         tw::backend::Map fields{
             {"type", types[i % 4]},
             {"title", "Ereignis " + std::to_string(i) + ": Build auf main abgeschlossen"},
-            {"body", i % 3 == 0 ? std::string() : "Alle Prüfungen bestanden, Dauer 4 min " + std::to_string(i % 60) + " s"},
+            {"body", i % 3 == 0 ? std::string()
+                                : "Alle Prüfungen bestanden, Dauer 4 min " + std::to_string(i % 60) + " s"},
             {"timestamp", tw::backend::Timestamp(us / 1'000'000, 0)}};
         events.push_back(HookEvent::fromFirestore(tw::backend::Document{"e" + std::to_string(i), fields}));
     }
@@ -54,17 +55,22 @@ void frame(benchmark::State& state, double ratio, bool scroll) {
     const std::vector<HookEvent> events = makeEvents(500);
     Model model;
     auto controller = std::make_shared<ScrollController>();
-    runApp(MaterialApp({.theme = ThemeData::fromSeed(0xFFE53935),
-                        .home = ListenableBuilder({.listenable = &model, .builder = [&](BuildContext&) -> WidgetRef {
-                            return Column({.children = {
-                                SizedBox::height(48),
-                                Expanded(ListView::separated(
-                                    int(events.size()),
-                                    [&](BuildContext&, int i) { return tidewink::detail::eventTile(events[size_t(i)]); },
-                                    [](BuildContext&, int) -> WidgetRef { return Container({.height = 1, .color = 0xFFEEEEEE}); },
-                                    controller)),
-                                SizedBox::height(40)}});
-                        }})}));
+    runApp(MaterialApp(
+        {.theme = ThemeData::fromSeed(0xFFE53935),
+         .home = ListenableBuilder(
+             {.listenable = &model, .builder = [&](BuildContext&) -> WidgetRef {
+                  return Column({.children = {SizedBox::height(48),
+                                              Expanded(ListView::separated(
+                                                  int(events.size()),
+                                                  [&](BuildContext&, int i) {
+                                                      return tidewink::detail::eventTile(events[size_t(i)]);
+                                                  },
+                                                  [](BuildContext&, int) -> WidgetRef {
+                                                      return Container({.height = 1, .color = 0xFFEEEEEE});
+                                                  },
+                                                  controller)),
+                                              SizedBox::height(40)}});
+              }})}));
     engine.view().pumpFrame();
     controller->jumpTo(controller->maxScrollExtent() / 2);
     engine.view().pumpFrame();

@@ -21,16 +21,19 @@ const HookEvent::TimePoint kNow{microseconds(1714566600LL * 1'000'000)};
 
 class FixedClock : public ::testing::Test {
 protected:
-    void SetUp() override { tidewink::detail::setWallClock([] { return kNow; }); }
+    void SetUp() override {
+        tidewink::detail::setWallClock([] { return kNow; });
+    }
     void TearDown() override { tidewink::detail::setWallClock({}); }
 };
 
 HookEvent event(std::string type, std::string title, std::string body, HookEvent::TimePoint at) {
     const int64_t us = at.time_since_epoch().count();
-    tw::backend::Map fields{{"type", std::move(type)},
-                            {"title", std::move(title)},
-                            {"body", std::move(body)},
-                            {"timestamp", tw::backend::Timestamp(us / 1'000'000, int32_t(us % 1'000'000) * 1000)}};
+    tw::backend::Map fields{
+        {"type", std::move(type)},
+        {"title", std::move(title)},
+        {"body", std::move(body)},
+        {"timestamp", tw::backend::Timestamp(us / 1'000'000, int32_t(us % 1'000'000) * 1000)}};
     return HookEvent::fromFirestore(tw::backend::Document{"e", fields});
 }
 
@@ -64,14 +67,15 @@ TEST_F(FormatTime, CutsTowardZeroAtEachUnitAndCallsTheFutureNow) {
 class EventTileTest : public FixedClock {
 protected:
     void show(const HookEvent& e) {
-        tester.pumpWidget(MaterialApp(
-            {.theme = ThemeData::fromSeed(0xFFE53935),
-             .home = Align({.alignment = Alignment::topLeft(),
-                            .child = Column({.mainAxisSize = MainAxisSize::min,
-                                             .children = {tidewink::detail::eventTile(e)}})})}));
+        tester.pumpWidget(
+            MaterialApp({.theme = ThemeData::fromSeed(0xFFE53935),
+                         .home = Align({.alignment = Alignment::topLeft(),
+                                        .child = Column({.mainAxisSize = MainAxisSize::min,
+                                                         .children = {tidewink::detail::eventTile(e)}})})}));
     }
     const RenderParagraph& paragraph(const std::string& text) {
-        return dynamic_cast<const RenderParagraph&>(*WidgetTester::only(tester.findText(text))->findRenderObject());
+        return dynamic_cast<const RenderParagraph&>(
+            *WidgetTester::only(tester.findText(text))->findRenderObject());
     }
     WidgetTester tester{360, 80};
 };
@@ -83,14 +87,15 @@ TEST_F(EventTileTest, TakesItsTypeStyleByExactComparison) {
         uint32_t glyph;
     };
     const Case cases[] = {
-        {"push", 0xFFE53935, 0xF002A},  {"feed", 0xFF1E88E5, 0xF85E},  {"widget", 0xFF8E24AA, 0xF02B9},
-        {"Push", 0xFF9E9E9E, 0xF7E4},   {"FEED", 0xFF9E9E9E, 0xF7E4},  {"widget ", 0xFF9E9E9E, 0xF7E4},
-        {"", 0xFF9E9E9E, 0xF7E4},       {"webhook", 0xFF9E9E9E, 0xF7E4},
+        {"push", 0xFFE53935, 0xF002A}, {"feed", 0xFF1E88E5, 0xF85E},    {"widget", 0xFF8E24AA, 0xF02B9},
+        {"Push", 0xFF9E9E9E, 0xF7E4},  {"FEED", 0xFF9E9E9E, 0xF7E4},    {"widget ", 0xFF9E9E9E, 0xF7E4},
+        {"", 0xFF9E9E9E, 0xF7E4},      {"webhook", 0xFF9E9E9E, 0xF7E4},
     };
     for (const Case& c : cases) {
         const HookEvent e = event(c.type, "Titel", "", kNow);
         show(e);
-        auto* icon = dynamic_cast<RenderIcon*>(WidgetTester::only(tester.findWidgets<Icon>())->findRenderObject());
+        auto* icon =
+            dynamic_cast<RenderIcon*>(WidgetTester::only(tester.findWidgets<Icon>())->findRenderObject());
         ASSERT_NE(icon, nullptr);
         EXPECT_EQ(icon->color, c.color) << '"' << c.type << '"';
         EXPECT_EQ(icon->icon.codepoint, c.glyph) << '"' << c.type << '"';
@@ -122,7 +127,8 @@ TEST_F(EventTileTest, ShowsTitleAndTimeOnOneLineAndTheBodyInTwoLinesAtMost) {
     show(noBody);
     EXPECT_EQ(tester.findWidgets<Text>().size(), 2u);
     const Rect column = WidgetTester::rectOf(tester.findWidgets<Column>().back()); // the row's own
-    EXPECT_EQ(column.height, WidgetTester::rectOf(WidgetTester::only(tester.findText("Deploy fertig"))).height);
+    EXPECT_EQ(column.height,
+              WidgetTester::rectOf(WidgetTester::only(tester.findText("Deploy fertig"))).height);
 
     // An empty title keeps its line, with the time at its right end.
     const HookEvent noTitle = event("feed", "", "Nur ein Text", kNow);
@@ -169,7 +175,8 @@ const GoldenCase kGoldens[] = {
      "Erste Zeile des Textes\nZweite Zeile des Textes\nDritte Zeile, die nicht mehr erscheint", hours(23)},
 };
 
-class EventTileGolden : public FixedClock, public ::testing::WithParamInterface<std::tuple<GoldenCase, double>> {};
+class EventTileGolden : public FixedClock,
+                        public ::testing::WithParamInterface<std::tuple<GoldenCase, double>> {};
 
 TEST_P(EventTileGolden, MatchesItsImage) {
     const auto& [c, ratio] = GetParam();
@@ -177,15 +184,17 @@ TEST_P(EventTileGolden, MatchesItsImage) {
     const HookEvent e = event(c.type, c.title, c.body, kNow - c.age);
     tester.pumpWidget(MaterialApp(
         {.theme = ThemeData::fromSeed(0xFFE53935),
-         .home = Container({.color = 0xFFFFFFFF,
-                            .child = Align({.alignment = Alignment::topLeft(),
-                                            .child = Column({.mainAxisSize = MainAxisSize::min,
-                                                             .children = {tidewink::detail::eventTile(e)}})})})}));
+         .home = Container(
+             {.color = 0xFFFFFFFF,
+              .child = Align({.alignment = Alignment::topLeft(),
+                              .child = Column({.mainAxisSize = MainAxisSize::min,
+                                               .children = {tidewink::detail::eventTile(e)}})})})}));
     const std::string name = std::string("event_tile_") + c.name + (ratio == 1 ? "_1x" : "_2x");
     EXPECT_EQ(tester.compareWithGolden(TW_APP_GOLDEN_DIR, name), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, EventTileGolden, ::testing::Combine(::testing::ValuesIn(kGoldens), ::testing::Values(1.0, 2.0)),
+INSTANTIATE_TEST_SUITE_P(Rows, EventTileGolden,
+                         ::testing::Combine(::testing::ValuesIn(kGoldens), ::testing::Values(1.0, 2.0)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) == 1.0 ? "_1x" : "_2x");

@@ -38,7 +38,7 @@ TypeStyle typeStyleOf(const std::string& type) {
         return {0xFF1E88E5, {0xF85E, true}}; // list
     if (type == "widget")
         return {0xFF8E24AA, {0xF02B9, false}}; // now_widgets
-    return {0xFF9E9E9E, {0xF7E4, true}};      // help_outline
+    return {0xFF9E9E9E, {0xF7E4, true}};       // help_outline
 }
 
 // One event as a row of the home screen's list: the type badge, then the title with the relative
@@ -52,30 +52,32 @@ public:
 
     WidgetRef build(BuildContext&) const override {
         const TypeStyle style = typeStyleOf(event.type());
-        WidgetList lines{Row({.children = {
-                                  Expanded(Text(event.title(), {.fontSize = 13, .fontWeight = 600},
-                                                {.maxLines = 1, .overflow = TextOverflow::ellipsis})),
-                                  SizedBox::width(8),
-                                  Text(_formatTime(event.timestamp()), {.fontSize = 11, .color = palette::lightGrey}),
-                              }})};
+        WidgetList lines{
+            Row({.children = {
+                     Expanded(Text(event.title(), {.fontSize = 13, .fontWeight = 600},
+                                   {.maxLines = 1, .overflow = TextOverflow::ellipsis})),
+                     SizedBox::width(8),
+                     Text(_formatTime(event.timestamp()), {.fontSize = 11, .color = palette::lightGrey}),
+                 }})};
         if (!event.body().empty()) {
             lines.push_back(SizedBox::height(2));
             lines.push_back(Text(event.body(), {.fontSize = 12, .color = palette::grey},
                                  {.maxLines = 2, .overflow = TextOverflow::ellipsis}));
         }
-        return Padding({EdgeInsets::symmetric(16, 10),
-                        Row({.crossAxisAlignment = CrossAxisAlignment::start,
-                             .children = {
-                                 Container({.width = 34,
-                                            .height = 34,
-                                            .decoration = BoxDecoration{.color = withOpacity(style.color, 0.12),
-                                                                        .borderRadius = BorderRadius::circular(8)},
-                                            .child = Center(Icon(style.icon, {.size = 17, .color = style.color}))}),
-                                 SizedBox::width(12),
-                                 Expanded(Column({.crossAxisAlignment = CrossAxisAlignment::start,
-                                                  .mainAxisSize = MainAxisSize::min,
-                                                  .children = std::move(lines)})),
-                             }})});
+        return Padding(
+            {EdgeInsets::symmetric(16, 10),
+             Row({.crossAxisAlignment = CrossAxisAlignment::start,
+                  .children = {
+                      Container({.width = 34,
+                                 .height = 34,
+                                 .decoration = BoxDecoration{.color = withOpacity(style.color, 0.12),
+                                                             .borderRadius = BorderRadius::circular(8)},
+                                 .child = Center(Icon(style.icon, {.size = 17, .color = style.color}))}),
+                      SizedBox::width(12),
+                      Expanded(Column({.crossAxisAlignment = CrossAxisAlignment::start,
+                                       .mainAxisSize = MainAxisSize::min,
+                                       .children = std::move(lines)})),
+                  }})});
     }
 
     // Whole seconds, minutes, hours and days since `timestamp`, each cut toward zero; under a

@@ -32,17 +32,19 @@ WidgetRef FilledButton::build(BuildContext& context) const {
     const Color container = on ? props_.backgroundColor.value_or(colors.container) : colors.disabledContainer;
     const Color foreground = on ? props_.foregroundColor.value_or(colors.label) : colors.disabledLabel;
     const BorderRadius radius = BorderRadius::circular(props_.borderRadius.value_or(1000));
-    TextStyle label = DefaultTextStyle::of(context).merge(theme.textStyle(theme::material3TypeScale.labelLarge));
+    TextStyle label =
+        DefaultTextStyle::of(context).merge(theme.textStyle(theme::material3TypeScale.labelLarge));
     label.height.reset();
     label.color = foreground;
-    const EdgeInsets padding = props_.padding.value_or(withIcon_ ? EdgeInsets::only(16, 0, 24, 0)
-                                                                 : EdgeInsets::symmetric(24, 0));
+    const EdgeInsets padding =
+        props_.padding.value_or(withIcon_ ? EdgeInsets::only(16, 0, 24, 0) : EdgeInsets::symmetric(24, 0));
     WidgetRef content = Padding({padding, Center(DefaultTextStyle(label, props_.child))});
-    return ConstrainedBox(
-        {{64, kInfinity, 40, kInfinity},
-         DecoratedBox({BoxDecoration{.color = container, .borderRadius = radius},
-                       InkWell({.onTap = props_.onPressed, .borderRadius = radius, .overlayColor = foreground,
-                                .child = content})})});
+    return ConstrainedBox({{64, kInfinity, 40, kInfinity},
+                           DecoratedBox({BoxDecoration{.color = container, .borderRadius = radius},
+                                         InkWell({.onTap = props_.onPressed,
+                                                  .borderRadius = radius,
+                                                  .overlayColor = foreground,
+                                                  .child = content})})});
 }
 
 // [SECTION] IconButton
@@ -53,7 +55,9 @@ WidgetRef IconButton::build(BuildContext& context) const {
     const Color color = on ? props_.color.value_or(colors.icon) : colors.disabledIcon;
     WidgetRef button = SizedBox::square(
         std::max(40.0, props_.iconSize + 16),
-        InkWell({.onTap = props_.onPressed, .overlayColor = color, .circle = true,
+        InkWell({.onTap = props_.onPressed,
+                 .overlayColor = color,
+                 .circle = true,
                  .child = Center(Icon(props_.icon, {.size = props_.iconSize, .color = color}))}));
     if (props_.tooltip.empty())
         return button;
@@ -80,7 +84,8 @@ protected:
         constexpr double margin = 8, gap = 4;
         c->layout(BoxConstraints{0, std::max(0.0, size_.width - 2 * margin), 0, size_.height});
         const Size cs = c->size();
-        double x = std::clamp(target.center().dx - cs.width / 2, margin, std::max(margin, size_.width - margin - cs.width));
+        double x = std::clamp(target.center().dx - cs.width / 2, margin,
+                              std::max(margin, size_.width - margin - cs.width));
         double y = target.bottom() + gap;
         if (y + cs.height > size_.height && target.top - gap - cs.height >= 0)
             y = target.top - gap - cs.height;
@@ -90,7 +95,8 @@ protected:
 
 class TooltipPlacement : public SingleChildRenderObjectWidget {
 public:
-    TooltipPlacement(Rect target, WidgetRef child) : SingleChildRenderObjectWidget(std::move(child)), target_(target) {}
+    TooltipPlacement(Rect target, WidgetRef child)
+        : SingleChildRenderObjectWidget(std::move(child)), target_(target) {}
     std::unique_ptr<RenderBox> createRenderObject(BuildContext& context) const override {
         auto box = std::make_unique<RenderTooltipPlacement>();
         updateRenderObject(context, *box);
@@ -110,8 +116,14 @@ public:
 
     WidgetRef build(BuildContext&) override {
         return MouseRegion({.handlers = {.onEnter = [this](const PointerEvent&) { scheduleShow(); },
-                                         .onExit = [this](const PointerEvent&) { hide(); }},
-                            .child = Listener({.handlers = {.onPointerDown = [this](const PointerEvent&) { hide(); }},
+                                         .onExit =
+                                             [this](const PointerEvent&) {
+                                                 hide();
+                                             }},
+                            .child = Listener({.handlers = {.onPointerDown =
+                                                                [this](const PointerEvent&) {
+                                                                    hide();
+                                                                }},
                                                .opaque = false,
                                                .child = widget().props().child})});
     }
@@ -120,7 +132,8 @@ private:
     void scheduleShow() {
         if (entry_)
             return;
-        wait_ = Timer(std::chrono::duration_cast<std::chrono::microseconds>(Tooltip::waitDuration), [this] { show(); });
+        wait_ = Timer(std::chrono::duration_cast<std::chrono::microseconds>(Tooltip::waitDuration),
+                      [this] { show(); });
     }
 
     void show() {
@@ -180,7 +193,8 @@ public:
 
     WidgetRef build(BuildContext& context) override {
         const auto& p = widget().props();
-        const Color color = p.color.value_or(theme::ProgressIndicatorColors::from(Theme::of(context).colorScheme).indicator);
+        const Color color =
+            p.color.value_or(theme::ProgressIndicatorColors::from(Theme::of(context).colorScheme).indicator);
         const double t = turn_.value();
         const double width = p.strokeWidth;
         return CustomPaint({.painter =
@@ -191,7 +205,8 @@ public:
                                         return;
                                     // Turns once per period while the arc grows and shrinks between a
                                     // tenth and three quarters of the circle.
-                                    const double sweep = 2 * pi * (0.1 + 0.65 * (0.5 - 0.5 * std::cos(2 * pi * t)));
+                                    const double sweep =
+                                        2 * pi * (0.1 + 0.65 * (0.5 - 0.5 * std::cos(2 * pi * t)));
                                     const double start = -pi / 2 + 2 * pi * t * 1.5 - sweep / 2;
                                     c.strokeArc(r.center(), radius, start, sweep, width, false, color);
                                 },

@@ -38,16 +38,21 @@ public:
         if (!p.onTap)
             return p.child;
         const Color content = p.overlayColor.value_or(Theme::of(context).colorScheme.onSurface);
-        Painter painter = [this, content, radius = p.borderRadius, circle = p.circle](PaintContext& c, const Rect& r) {
+        Painter painter = [this, content, radius = p.borderRadius, circle = p.circle](PaintContext& c,
+                                                                                      const Rect& r) {
             paintInk(c, r, content, radius, circle);
         };
         return MouseRegion(
             {.handlers = {.onEnter = [this](const PointerEvent&) { setState([&] { hovered_ = true; }); },
-                          .onExit = [this](const PointerEvent&) { setState([&] { hovered_ = false; }); }},
-             .child = GestureDetector({.onTapDown = [this](Offset at) { startSplash(at); },
-                                       .onTap = [this] { endSplash(true); },
-                                       .onTapCancel = [this] { endSplash(false); },
-                                       .child = CustomPaint({.painter = std::move(painter), .child = p.child})})});
+                          .onExit =
+                              [this](const PointerEvent&) {
+                                  setState([&] { hovered_ = false; });
+                              }},
+             .child =
+                 GestureDetector({.onTapDown = [this](Offset at) { startSplash(at); },
+                                  .onTap = [this] { endSplash(true); },
+                                  .onTapCancel = [this] { endSplash(false); },
+                                  .child = CustomPaint({.painter = std::move(painter), .child = p.child})})});
     }
 
 private:
@@ -73,7 +78,8 @@ private:
                 onTap();
     }
 
-    void paintInk(PaintContext& c, const Rect& r, Color content, const BorderRadius& radius, bool circle) const {
+    void paintInk(PaintContext& c, const Rect& r, Color content, const BorderRadius& radius,
+                  bool circle) const {
         const bool splashing = splash_ && fade_.value() < 1.0;
         if (!hovered_ && !splashing)
             return;

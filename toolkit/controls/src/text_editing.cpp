@@ -36,7 +36,8 @@ size_t offsetOfCodepoint(const std::string& s, size_t count) {
 } // namespace
 
 size_t codepointCount(const std::string& text) {
-    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return !isContinuation(c); }));
+    return static_cast<size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return !isContinuation(c); }));
 }
 
 TextEditingController::TextEditingController(std::string text) {

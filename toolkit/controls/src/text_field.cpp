@@ -31,8 +31,9 @@ struct EditableLook {
 class RenderEditableLine : public RenderBox {
 public:
     void set(EditableLook look) {
-        const bool relayout = look.text != look_.text || look.hint != look_.hint || !(look.style == look_.style) ||
-                              !(look.hintStyle == look_.hintStyle) || look.align != look_.align;
+        const bool relayout = look.text != look_.text || look.hint != look_.hint ||
+                              !(look.style == look_.style) || !(look.hintStyle == look_.hintStyle) ||
+                              look.align != look_.align;
         look_ = std::move(look);
         if (relayout) {
             paragraph_.reset();
@@ -67,7 +68,8 @@ public:
             context.drawParagraph(offset, paragraph_->id(), color);
         if (look_.showCaret) {
             const double x = xOf(look_.value.selectionExtent);
-            context.fillRect({offset.dx + x - 1, offset.dy + lineHeight * 0.1, 2, lineHeight * 0.8}, look_.caretColor);
+            context.fillRect({offset.dx + x - 1, offset.dy + lineHeight * 0.1, 2, lineHeight * 0.8},
+                             look_.caretColor);
         }
     }
 
@@ -79,7 +81,8 @@ protected:
         Paragraph::Options options{look_.align, 1, hint};
         if (!paragraph_ || paragraph_->layoutWidth() != width) {
             // An empty line still has the height of a line of its style.
-            const std::string& shown = hint ? (look_.hint.empty() ? std::string(" ") : look_.hint) : look_.text;
+            const std::string& shown =
+                hint ? (look_.hint.empty() ? std::string(" ") : look_.hint) : look_.text;
             paragraph_ = Paragraph::layout(shown, hint ? look_.hintStyle : look_.style, options, width);
             measureBoundaries();
         }
@@ -93,7 +96,7 @@ private:
         boundaries_.clear();
         const double left = paragraph_->line(0).left;
         if (look_.text.empty()) {
-            const double x = look_.align == TextAlign::center ? paragraph_->layoutWidth() / 2
+            const double x = look_.align == TextAlign::center  ? paragraph_->layoutWidth() / 2
                              : look_.align == TextAlign::right ? paragraph_->layoutWidth()
                                                                : 0;
             boundaries_.push_back({0, x});
@@ -183,8 +186,12 @@ public:
             own_ = std::make_unique<TextEditingController>();
         listen();
         focus_ = std::make_unique<FocusNode>();
-        focus_->onKeyEvent = [this](const KeyEvent& e) { return handleKey(e); };
-        focus_->onText = [this](uint32_t cp) { handleText(cp); };
+        focus_->onKeyEvent = [this](const KeyEvent& e) {
+            return handleKey(e);
+        };
+        focus_->onText = [this](uint32_t cp) {
+            handleText(cp);
+        };
         focusListener_ = focus_->addListener([this] {
             if (mounted())
                 setState();
@@ -230,30 +237,39 @@ public:
         } else if (hovered_) {
             outline = colors.hoveredOutline;
         }
-        TextStyle base = DefaultTextStyle::of(context).merge(theme.textStyle(theme::material3TypeScale.bodyLarge));
+        TextStyle base =
+            DefaultTextStyle::of(context).merge(theme.textStyle(theme::material3TypeScale.bodyLarge));
         base.height.reset();
         EditableLook look;
         look.style = base.merge(p.style);
         look.style.color = p.enabled ? p.style.color.value_or(colors.text) : colors.disabledText;
         look.hintStyle = look.style.merge(p.decoration.hintStyle);
-        look.hintStyle.color = p.enabled ? p.decoration.hintStyle.color.value_or(colors.hint) : colors.disabledHint;
+        look.hintStyle.color =
+            p.enabled ? p.decoration.hintStyle.color.value_or(colors.hint) : colors.disabledHint;
         look.text = controller().text();
         look.hint = p.decoration.hintText;
         look.align = p.textAlign;
         look.value = controller().value();
-        look.showCaret = focused && p.enabled && WidgetsBinding::ensureInitialized().focusManager().viewFocused();
+        look.showCaret =
+            focused && p.enabled && WidgetsBinding::ensureInitialized().focusManager().viewFocused();
         look.caretColor = colors.caret;
         look.selectionColor = colors.selection;
         const BorderRadius radius = BorderRadius::circular(p.decoration.borderRadius);
         return MouseRegion(
             {.handlers = {.onEnter = [this](const PointerEvent&) { setState([&] { hovered_ = true; }); },
-                          .onExit = [this](const PointerEvent&) { setState([&] { hovered_ = false; }); }},
-             .child = Listener(
-                 {.handlers = {.onPointerDown = [this](const PointerEvent& e) { tapAt(e.position); }},
-                  .child = Container(
-                      {.padding = p.decoration.contentPadding,
-                       .decoration = BoxDecoration{.borderRadius = radius, .border = Border::all(outlineWidth, outline)},
-                       .child = EditableLine(std::move(look), link_)})})});
+                          .onExit =
+                              [this](const PointerEvent&) {
+                                  setState([&] { hovered_ = false; });
+                              }},
+             .child = Listener({.handlers = {.onPointerDown =
+                                                 [this](const PointerEvent& e) {
+                                                     tapAt(e.position);
+                                                 }},
+                                .child = Container({.padding = p.decoration.contentPadding,
+                                                    .decoration = BoxDecoration{.borderRadius = radius,
+                                                                                .border = Border::all(
+                                                                                    outlineWidth, outline)},
+                                                    .child = EditableLine(std::move(look), link_)})})});
     }
 
 private:

@@ -1,8 +1,8 @@
-#include "tw/ui/material_app.h"
-#include "tw/ui/overlay.h"
 #include "tw/ui/theme.h"
 
 #include "tw/ui/basic.h"
+#include "tw/ui/material_app.h"
+#include "tw/ui/overlay.h"
 
 #include <algorithm>
 
@@ -87,8 +87,8 @@ private:
 WidgetRef OverlayState::build(BuildContext&) {
     WidgetList children{widget().child()};
     for (const auto& e : entries_)
-        children.push_back(
-            EntryHost(Key{"overlay-" + std::to_string(reinterpret_cast<uintptr_t>(e.get()))}, e, e->builder_));
+        children.push_back(EntryHost(Key{"overlay-" + std::to_string(reinterpret_cast<uintptr_t>(e.get()))},
+                                     e, e->builder_));
     return Stack({.fit = StackFit::expand, .children = std::move(children)});
 }
 

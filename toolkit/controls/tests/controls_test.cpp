@@ -7,29 +7,35 @@
 #include <gtest/gtest.h>
 
 using namespace tw::ui;
-using tw::testing::WidgetTester;
 using std::chrono::milliseconds;
+using tw::testing::WidgetTester;
 
 namespace {
 
 WidgetRef app(WidgetRef home) {
-    return MaterialApp({.title = "Tidewink", .theme = ThemeData::fromSeed(0xFFE53935), .home = std::move(home)});
+    return MaterialApp(
+        {.title = "Tidewink", .theme = ThemeData::fromSeed(0xFFE53935), .home = std::move(home)});
 }
 
 TEST(FilledButton, TapsOnlyWhileEnabledAndLooksTheItsState) {
     WidgetTester tester(200, 100);
     int presses = 0;
     auto button = [&](bool enabled) {
-        return app(Center(SizedBox({.width = 160, .height = 44, .child = FilledButton({
-            .onPressed = enabled ? std::function<void()>([&] { ++presses; }) : nullptr,
-            .child = Text("Verbinden", {.fontSize = 14, .fontWeight = 600}),
-            .borderRadius = 10})})));
+        return app(
+            Center(SizedBox({.width = 160,
+                             .height = 44,
+                             .child = FilledButton(
+                                 {.onPressed = enabled ? std::function<void()>([&] { ++presses; }) : nullptr,
+                                  .child = Text("Verbinden", {.fontSize = 14, .fontWeight = 600}),
+                                  .borderRadius = 10})})));
     };
     tester.pumpWidget(button(true));
     const ThemeData theme = ThemeData::fromSeed(0xFFE53935);
     const auto colors = tw::theme::FilledButtonColors::from(theme.colorScheme);
-    EXPECT_EQ(tester.view().pixelAt(25, 35), colors.container | 0xFF000000u) << "the container at the left end";
-    EXPECT_EQ(WidgetTester::rectOf(WidgetTester::only(tester.findWidgets<FilledButton>())), (Rect{20, 28, 160, 44}));
+    EXPECT_EQ(tester.view().pixelAt(25, 35), colors.container | 0xFF000000u)
+        << "the container at the left end";
+    EXPECT_EQ(WidgetTester::rectOf(WidgetTester::only(tester.findWidgets<FilledButton>())),
+              (Rect{20, 28, 160, 44}));
     tester.tap(Offset{100, 50});
     EXPECT_EQ(presses, 1);
     tester.pumpAndSettle();
@@ -45,8 +51,10 @@ TEST(FilledButton, TapsOnlyWhileEnabledAndLooksTheItsState) {
 
 TEST(FilledButton, ThePressShowsInkInsideTheShapeThatFadesAfterTheRelease) {
     WidgetTester tester(200, 100);
-    tester.pumpWidget(app(Center(SizedBox({.width = 160, .height = 44, .child = FilledButton({
-        .onPressed = [] {}, .child = Text("Los"), .borderRadius = 10})}))));
+    tester.pumpWidget(app(Center(
+        SizedBox({.width = 160,
+                  .height = 44,
+                  .child = FilledButton({.onPressed = [] {}, .child = Text("Los"), .borderRadius = 10})}))));
     const uint32_t plain = tester.view().pixelAt(40, 50);
     tester.view().pointerMove(40, 50);
     tester.view().pointerDown(40, 50);
@@ -62,8 +70,11 @@ TEST(FilledButton, ThePressShowsInkInsideTheShapeThatFadesAfterTheRelease) {
 TEST(IconButton, ShowsItsTooltipAfterTheHoverWaitAndHidesItOnExit) {
     WidgetTester tester(200, 120);
     int presses = 0;
-    tester.pumpWidget(app(Align({.alignment = Alignment::topLeft(), .child = IconButton({
-        .icon = {0xF572, true}, .onPressed = [&] { ++presses; }, .tooltip = "Zurück", .iconSize = 18})})));
+    tester.pumpWidget(app(Align({.alignment = Alignment::topLeft(),
+                                 .child = IconButton({.icon = {0xF572, true},
+                                                      .onPressed = [&] { ++presses; },
+                                                      .tooltip = "Zurück",
+                                                      .iconSize = 18})})));
     EXPECT_TRUE(tester.findText("Zurück").empty());
     tester.hover({20, 20});
     tester.pump(milliseconds(400));
@@ -83,8 +94,10 @@ TEST(IconButton, ShowsItsTooltipAfterTheHoverWaitAndHidesItOnExit) {
 
 TEST(CircularProgressIndicator, TurnsWhileShownAndAsksForNoFrameOnceRemoved) {
     WidgetTester tester(100, 100);
-    tester.pumpWidget(app(Center(SizedBox({.width = 18, .height = 18, .child = CircularProgressIndicator(
-        {.color = 0xFFFFFFFF, .strokeWidth = 2})}))));
+    tester.pumpWidget(
+        app(Center(SizedBox({.width = 18,
+                             .height = 18,
+                             .child = CircularProgressIndicator({.color = 0xFFFFFFFF, .strokeWidth = 2})}))));
     tester.pump(milliseconds(16));
     const std::vector<uint8_t> first = tester.view().lastDisplayList();
     tester.pump(milliseconds(300));

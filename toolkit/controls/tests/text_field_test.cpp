@@ -18,19 +18,21 @@ struct CodeField {
 
     WidgetRef app() {
         return MaterialApp({.theme = ThemeData::fromSeed(0xFFE53935),
-                            .home = Center(SizedBox({.width = 180, .child = TextField({
-                                .controller = &controller,
-                                .autofocus = true,
-                                .enabled = enabled,
-                                .keyboardType = TextInputType::number,
-                                .inputFormatters = {formatters::digitsOnly},
-                                .maxLength = 6,
-                                .textAlign = TextAlign::center,
-                                .style = {.fontSize = 30, .fontWeight = 700, .letterSpacing = 10},
-                                .decoration = {.hintText = "000000", .borderRadius = 10},
-                                .onChanged = [this](const std::string& t) { changes.push_back(t); },
-                                .onSubmitted = [this](const std::string& t) { submits.push_back(t); },
-                            })}))});
+                            .home = Center(SizedBox(
+                                {.width = 180,
+                                 .child = TextField({
+                                     .controller = &controller,
+                                     .autofocus = true,
+                                     .enabled = enabled,
+                                     .keyboardType = TextInputType::number,
+                                     .inputFormatters = {formatters::digitsOnly},
+                                     .maxLength = 6,
+                                     .textAlign = TextAlign::center,
+                                     .style = {.fontSize = 30, .fontWeight = 700, .letterSpacing = 10},
+                                     .decoration = {.hintText = "000000", .borderRadius = 10},
+                                     .onChanged = [this](const std::string& t) { changes.push_back(t); },
+                                     .onSubmitted = [this](const std::string& t) { submits.push_back(t); },
+                                 })}))});
     }
 };
 

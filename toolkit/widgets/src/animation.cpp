@@ -30,8 +30,8 @@ void Ticker::stop() {
 }
 
 void Ticker::schedule() {
-    callbackId_ =
-        WidgetsBinding::ensureInitialized().scheduleFrameCallback([this](std::chrono::microseconds t) { tick(t); });
+    callbackId_ = WidgetsBinding::ensureInitialized().scheduleFrameCallback(
+        [this](std::chrono::microseconds t) { tick(t); });
 }
 
 void Ticker::tick(std::chrono::microseconds frameTime) {

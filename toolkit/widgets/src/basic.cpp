@@ -63,7 +63,8 @@ void RenderDecoratedBox::paint(PaintContext& context, Offset offset) const {
             // The line lies inside the box: its centre runs half a width in from the edge.
             const double w = b.top.width;
             const Rect inner{rect.left + w / 2, rect.top + w / 2, rect.width - w, rect.height - w};
-            BorderRadius r = d.shape == BoxShape::circle ? BorderRadius::circular(rect.width / 2) : d.borderRadius;
+            BorderRadius r =
+                d.shape == BoxShape::circle ? BorderRadius::circular(rect.width / 2) : d.borderRadius;
             r = {std::max(0.0, r.topLeft - w / 2), std::max(0.0, r.topRight - w / 2),
                  std::max(0.0, r.bottomRight - w / 2), std::max(0.0, r.bottomLeft - w / 2)};
             context.strokeRoundedRect(inner, r, w, b.top.color);
@@ -124,8 +125,12 @@ void RenderFlex::performLayout() {
     const double maxMain = horizontal ? constraints_.maxWidth : constraints_.maxHeight;
     const double maxCross = horizontal ? constraints_.maxHeight : constraints_.maxWidth;
     const bool mainBounded = maxMain < kInfinity;
-    auto mainOf = [&](Size s) { return horizontal ? s.width : s.height; };
-    auto crossOf = [&](Size s) { return horizontal ? s.height : s.width; };
+    auto mainOf = [&](Size s) {
+        return horizontal ? s.width : s.height;
+    };
+    auto crossOf = [&](Size s) {
+        return horizontal ? s.height : s.width;
+    };
     auto make = [&](double minMain, double maxMainC, double minCross, double maxCrossC) {
         return horizontal ? BoxConstraints{minMain, maxMainC, minCross, maxCrossC}
                           : BoxConstraints{minCross, maxCrossC, minMain, maxMainC};
@@ -159,7 +164,8 @@ void RenderFlex::performLayout() {
         }
     }
     const double idealMain = mainAxisSize == MainAxisSize::max && mainBounded ? maxMain : allocated;
-    size_ = horizontal ? constraints_.constrain({idealMain, crossSize}) : constraints_.constrain({crossSize, idealMain});
+    size_ = horizontal ? constraints_.constrain({idealMain, crossSize})
+                       : constraints_.constrain({crossSize, idealMain});
     const double mainSize = mainOf(size_);
     crossSize = crossOf(size_);
 

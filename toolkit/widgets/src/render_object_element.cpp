@@ -61,7 +61,8 @@ void SingleChildRenderObjectElement::visitChildren(const std::function<void(Elem
 }
 
 void SingleChildRenderObjectElement::updateChildren() {
-    child_ = updateChild(std::move(child_), static_cast<const SingleChildRenderObjectWidget&>(widget()).child());
+    child_ =
+        updateChild(std::move(child_), static_cast<const SingleChildRenderObjectWidget&>(widget()).child());
 }
 
 void SingleChildRenderObjectElement::unmountChildren() {

@@ -213,7 +213,8 @@ public:
     WidgetRef childFor(BuildContext& context, int index) const {
         if (!props_.separatorBuilder)
             return props_.itemBuilder(context, index);
-        return index % 2 == 0 ? props_.itemBuilder(context, index / 2) : props_.separatorBuilder(context, index / 2);
+        return index % 2 == 0 ? props_.itemBuilder(context, index / 2)
+                              : props_.separatorBuilder(context, index / 2);
     }
 
     std::unique_ptr<Element> createElement() const override;
@@ -338,7 +339,9 @@ public:
     void initState() override { attach(widget().props().controller); }
     void didUpdateWidget(const ListView&) override { follow(widget().props().controller); }
     void dispose() override { detach(); }
-    WidgetRef build(BuildContext&) override { return wheelListener(ListViewport(widget().props(), controller_)); }
+    WidgetRef build(BuildContext&) override {
+        return wheelListener(ListViewport(widget().props(), controller_));
+    }
 };
 
 } // namespace
@@ -352,9 +355,11 @@ ListView ListView::builder(int itemCount, IndexedWidgetBuilder itemBuilder,
     return ListView({itemCount, std::move(itemBuilder), nullptr, std::move(controller), {}});
 }
 
-ListView ListView::separated(int itemCount, IndexedWidgetBuilder itemBuilder, IndexedWidgetBuilder separatorBuilder,
+ListView ListView::separated(int itemCount, IndexedWidgetBuilder itemBuilder,
+                             IndexedWidgetBuilder separatorBuilder,
                              std::shared_ptr<ScrollController> controller) {
-    return ListView({itemCount, std::move(itemBuilder), std::move(separatorBuilder), std::move(controller), {}});
+    return ListView(
+        {itemCount, std::move(itemBuilder), std::move(separatorBuilder), std::move(controller), {}});
 }
 
 std::unique_ptr<StateBase> ListView::createState() const {

@@ -160,8 +160,9 @@ TEST(ChangeNotifier, CallsEveryRegisteredListenerOncePerNotification) {
 TEST(ListenableBuilder, RebuildsAfterEveryNotificationAndStopsListeningWhenRemoved) {
     WidgetTester tester;
     Model model;
-    tester.pumpWidget(Center(ListenableBuilder(
-        {.listenable = &model, .builder = [&](BuildContext&) { return Text("Wert " + std::to_string(model.value)); }})));
+    tester.pumpWidget(Center(ListenableBuilder({.listenable = &model, .builder = [&](BuildContext&) {
+                                                    return Text("Wert " + std::to_string(model.value));
+                                                }})));
     EXPECT_EQ(tester.findText("Wert 0").size(), 1u);
     model.bump();
     tester.pump();

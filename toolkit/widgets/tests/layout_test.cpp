@@ -35,39 +35,42 @@ TEST(Layout, RowsShareFreeSpaceByFlexAndPlaceChildrenByTheirAlignments) {
     EXPECT_EQ(rectOfKey(tester, "a"), (Rect{250, 0, 50, 20}));
     EXPECT_EQ(rectOfKey(tester, "b"), (Rect{270, 80, 30, 20}));
 
-    tester.pumpWidget(Center(Row({.mainAxisSize = MainAxisSize::min, .children = {box("a", 20, 20), box("b", 20, 10)}})));
+    tester.pumpWidget(
+        Center(Row({.mainAxisSize = MainAxisSize::min, .children = {box("a", 20, 20), box("b", 20, 10)}})));
     EXPECT_EQ(rectOfKey(tester, "a"), (Rect{130, 40, 20, 20})) << "a min-size row shrinks to its children";
     EXPECT_EQ(rectOfKey(tester, "b"), (Rect{150, 45, 20, 10}));
-    tester.pumpWidget(Center(Row({.mainAxisSize = MainAxisSize::min,
-                                  .children = {box("a", 20, 20), Spacer(), box("b", 20, 10)}})));
+    tester.pumpWidget(Center(Row(
+        {.mainAxisSize = MainAxisSize::min, .children = {box("a", 20, 20), Spacer(), box("b", 20, 10)}})));
     EXPECT_EQ(rectOfKey(tester, "b"), (Rect{280, 45, 20, 10})) << "but a flexible child takes the free space";
 }
 
 TEST(Layout, PaddingSizesAlignmentAndStacks) {
     WidgetTester tester(200, 200);
-    tester.pumpWidget(Padding({EdgeInsets::only(10, 20, 30, 40),
-                               Stack({.alignment = Alignment::center(),
-                                      .children = {box("under", 100, 60),
-                                                   Positioned({.right = 0, .bottom = 0, .child = box("corner", 10, 10)}),
-                                                   Align({.alignment = Alignment::topLeft(),
-                                                          .child = box("tl", 5, 5)})}})}));
+    tester.pumpWidget(Padding(
+        {EdgeInsets::only(10, 20, 30, 40),
+         Stack({.alignment = Alignment::center(),
+                .children = {box("under", 100, 60),
+                             Positioned({.right = 0, .bottom = 0, .child = box("corner", 10, 10)}),
+                             Align({.alignment = Alignment::topLeft(), .child = box("tl", 5, 5)})}})}));
     // The stack is as large as its largest plain child, here the Align, which takes all it may.
     EXPECT_EQ(rectOfKey(tester, "under"), (Rect{40, 60, 100, 60}));
     EXPECT_EQ(rectOfKey(tester, "corner"), (Rect{160, 150, 10, 10}));
     EXPECT_EQ(rectOfKey(tester, "tl"), (Rect{10, 20, 5, 5}));
 
     tester.pumpWidget(Center(SizedBox({.width = kInfinity, .height = 44, .child = box("wide", 10, 10)})));
-    EXPECT_EQ(rectOfKey(tester, "wide"), (Rect{0, 78, 200, 44})) << "a tight parent wins over the child's size";
+    EXPECT_EQ(rectOfKey(tester, "wide"), (Rect{0, 78, 200, 44}))
+        << "a tight parent wins over the child's size";
 }
 
 TEST(Layout, TextTakesItsOwnWidthUnlessCutWithAnEllipsis) {
     WidgetTester tester(200, 100);
-    tester.pumpWidget(Align({.alignment = Alignment::topLeft(),
-                             .child = Column({.crossAxisAlignment = CrossAxisAlignment::start,
-                                              .children = {Text("kurz", {.fontSize = 13}),
-                                                           Text("ein sehr langer Titel, der nicht in eine Zeile passt",
-                                                                {.fontSize = 13},
-                                                                {.maxLines = 1, .overflow = TextOverflow::ellipsis})}})}));
+    tester.pumpWidget(Align(
+        {.alignment = Alignment::topLeft(),
+         .child = Column(
+             {.crossAxisAlignment = CrossAxisAlignment::start,
+              .children = {Text("kurz", {.fontSize = 13}),
+                           Text("ein sehr langer Titel, der nicht in eine Zeile passt", {.fontSize = 13},
+                                {.maxLines = 1, .overflow = TextOverflow::ellipsis})}})}));
     Rect shortText = WidgetTester::rectOf(WidgetTester::only(tester.findText("kurz")));
     Rect longText = WidgetTester::rectOf(
         WidgetTester::only(tester.findText("ein sehr langer Titel, der nicht in eine Zeile passt")));
@@ -79,15 +82,30 @@ TEST(Layout, TextTakesItsOwnWidthUnlessCutWithAnEllipsis) {
 
 TEST(Layout, DecorationsClipsAndOpacityReachThePixels) {
     WidgetTester tester(100, 100, 2);
-    tester.pumpWidget(Stack({.children = {
-        Positioned({.left = 0, .top = 0, .child = Container({.width = 40, .height = 40,
-            .decoration = BoxDecoration{.color = 0xFFE53935, .borderRadius = BorderRadius::circular(10)}})}),
-        Positioned({.left = 50, .top = 0, .child = Container({.width = 40, .height = 40,
-            .decoration = BoxDecoration{.border = Border{.bottom = {2, 0xFF000000}}}})}),
-        Positioned({.left = 0, .top = 50, .child = Opacity({0.5, Container({.width = 40, .height = 40, .color = 0xFF000000})})}),
-        Positioned({.left = 50, .top = 50, .child = ClipRRect({BorderRadius::only(20, 0, 0, 0),
-            Container({.width = 40, .height = 40, .color = 0xFF1E88E5})})}),
-    }}));
+    tester.pumpWidget(Stack(
+        {.children = {
+             Positioned({.left = 0,
+                         .top = 0,
+                         .child = Container(
+                             {.width = 40,
+                              .height = 40,
+                              .decoration = BoxDecoration{.color = 0xFFE53935,
+                                                          .borderRadius = BorderRadius::circular(10)}})}),
+             Positioned({.left = 50,
+                         .top = 0,
+                         .child = Container(
+                             {.width = 40,
+                              .height = 40,
+                              .decoration = BoxDecoration{.border = Border{.bottom = {2, 0xFF000000}}}})}),
+             Positioned(
+                 {.left = 0,
+                  .top = 50,
+                  .child = Opacity({0.5, Container({.width = 40, .height = 40, .color = 0xFF000000})})}),
+             Positioned({.left = 50,
+                         .top = 50,
+                         .child = ClipRRect({BorderRadius::only(20, 0, 0, 0),
+                                             Container({.width = 40, .height = 40, .color = 0xFF1E88E5})})}),
+         }}));
     auto& v = tester.view();
     EXPECT_EQ(v.pixelAt(40, 40), 0xFFE53935u) << "inside the rounded box";
     EXPECT_EQ(v.pixelAt(1, 1), 0xFFFFFFFFu) << "outside its rounded corner";
@@ -102,10 +120,10 @@ TEST(Layout, DecorationsClipsAndOpacityReachThePixels) {
 TEST(Input, ATapReachesTheInnermostDetectorOnlyAndOnlyWhenReleasedInside) {
     WidgetTester tester(200, 200);
     std::vector<std::string> taps;
-    tester.pumpWidget(GestureDetector(
-        {.onTap = [&] { taps.push_back("outer"); },
-         .child = Center(GestureDetector({.onTap = [&] { taps.push_back("inner"); },
-                                          .child = SizedBox::square(50)}))}));
+    tester.pumpWidget(
+        GestureDetector({.onTap = [&] { taps.push_back("outer"); },
+                         .child = Center(GestureDetector(
+                             {.onTap = [&] { taps.push_back("inner"); }, .child = SizedBox::square(50)}))}));
     tester.tap(Offset{100, 100});
     EXPECT_EQ(taps, std::vector<std::string>{"inner"});
     tester.tap(Offset{10, 10});
@@ -119,9 +137,13 @@ TEST(Input, ATapReachesTheInnermostDetectorOnlyAndOnlyWhenReleasedInside) {
 TEST(Input, HoverEntersAndExitsMouseRegions) {
     WidgetTester tester(200, 200);
     std::vector<std::string> events;
-    tester.pumpWidget(Center(MouseRegion({.handlers = {.onEnter = [&](const PointerEvent&) { events.push_back("enter"); },
-                                                       .onExit = [&](const PointerEvent&) { events.push_back("exit"); }},
-                                          .child = SizedBox::square(50)})));
+    tester.pumpWidget(
+        Center(MouseRegion({.handlers = {.onEnter = [&](const PointerEvent&) { events.push_back("enter"); },
+                                         .onExit =
+                                             [&](const PointerEvent&) {
+                                                 events.push_back("exit");
+                                             }},
+                            .child = SizedBox::square(50)})));
     tester.hover({10, 10});
     tester.hover({100, 100});
     tester.hover({101, 101});

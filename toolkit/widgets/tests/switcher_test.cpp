@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 using namespace tw::ui;
-using tw::testing::WidgetTester;
 using std::chrono::milliseconds;
+using tw::testing::WidgetTester;
 
 namespace {
 

@@ -37,8 +37,8 @@ private:
 };
 
 // Turns the value an edit would give into the value the field takes; `oldValue` is the one before.
-using TextInputFormatter = std::function<TextEditingValue(const TextEditingValue& oldValue,
-                                                          const TextEditingValue& newValue)>;
+using TextInputFormatter =
+    std::function<TextEditingValue(const TextEditingValue& oldValue, const TextEditingValue& newValue)>;
 
 namespace formatters {
 // Keeps only the digits 0 to 9 of every edit, typed or pasted.

@@ -51,10 +51,14 @@ public:
         WidgetRef child;
     };
     explicit SizedBox(Props p);
-    static SizedBox square(double side, WidgetRef child = nullptr) { return SizedBox({side, side, std::move(child)}); }
+    static SizedBox square(double side, WidgetRef child = nullptr) {
+        return SizedBox({side, side, std::move(child)});
+    }
     static SizedBox width(double w) { return SizedBox({w, std::nullopt, nullptr}); }
     static SizedBox height(double h) { return SizedBox({std::nullopt, h, nullptr}); }
-    static SizedBox expand(WidgetRef child = nullptr) { return SizedBox({kInfinity, kInfinity, std::move(child)}); }
+    static SizedBox expand(WidgetRef child = nullptr) {
+        return SizedBox({kInfinity, kInfinity, std::move(child)});
+    }
 };
 
 // Places the child at an alignment within itself; as large as allowed unless a factor says the
@@ -112,7 +116,8 @@ public:
         BoxDecoration decoration;
         WidgetRef child;
     };
-    explicit DecoratedBox(Props p) : SingleChildRenderObjectWidget(p.child), decoration_(std::move(p.decoration)) {}
+    explicit DecoratedBox(Props p)
+        : SingleChildRenderObjectWidget(p.child), decoration_(std::move(p.decoration)) {}
     std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override;
     void updateRenderObject(BuildContext&, RenderBox&) const override;
 
@@ -185,7 +190,8 @@ struct FlexProps {
 
 class Flex : public MultiChildRenderObjectWidget {
 public:
-    Flex(Axis axis, FlexProps p) : MultiChildRenderObjectWidget(std::move(p.children)), axis_(axis), props_(p) {}
+    Flex(Axis axis, FlexProps p)
+        : MultiChildRenderObjectWidget(std::move(p.children)), axis_(axis), props_(p) {}
     std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override;
     void updateRenderObject(BuildContext&, RenderBox&) const override;
 

@@ -10,9 +10,9 @@ namespace tw::ui {
 struct KeyEvent {
     enum class Kind { down, up };
     Kind kind = Kind::down;
-    int32_t key = 0;         // TW_KEY_*
-    uint32_t nativeKey = 0;  // the platform's key code
-    uint32_t modifiers = 0;  // TW_MOD_*
+    int32_t key = 0;        // TW_KEY_*
+    uint32_t nativeKey = 0; // the platform's key code
+    uint32_t modifiers = 0; // TW_MOD_*
 };
 
 // Where keyboard input goes. At most one node has the focus (the primary focus); key events and

@@ -34,7 +34,9 @@ struct Offset {
 
 struct Size {
     double width = 0, height = 0;
-    constexpr bool contains(Offset p) const { return p.dx >= 0 && p.dy >= 0 && p.dx < width && p.dy < height; }
+    constexpr bool contains(Offset p) const {
+        return p.dx >= 0 && p.dy >= 0 && p.dx < width && p.dy < height;
+    }
     constexpr bool operator==(const Size&) const = default;
 };
 
@@ -61,7 +63,9 @@ struct BoxConstraints {
     constexpr bool hasBoundedWidth() const { return maxWidth < kInfinity; }
     constexpr bool hasBoundedHeight() const { return maxHeight < kInfinity; }
     constexpr bool isTight() const { return minWidth >= maxWidth && minHeight >= maxHeight; }
-    constexpr double constrainWidth(double w) const { return std::clamp(w, minWidth, std::max(minWidth, maxWidth)); }
+    constexpr double constrainWidth(double w) const {
+        return std::clamp(w, minWidth, std::max(minWidth, maxWidth));
+    }
     constexpr double constrainHeight(double h) const {
         return std::clamp(h, minHeight, std::max(minHeight, maxHeight));
     }
@@ -73,7 +77,8 @@ struct BoxConstraints {
     constexpr Size smallest() const { return {minWidth, minHeight}; }
     // These constraints narrowed to lie within `outer`.
     constexpr BoxConstraints enforce(const BoxConstraints& outer) const {
-        return {std::clamp(minWidth, outer.minWidth, outer.maxWidth), std::clamp(maxWidth, outer.minWidth, outer.maxWidth),
+        return {std::clamp(minWidth, outer.minWidth, outer.maxWidth),
+                std::clamp(maxWidth, outer.minWidth, outer.maxWidth),
                 std::clamp(minHeight, outer.minHeight, outer.maxHeight),
                 std::clamp(maxHeight, outer.minHeight, outer.maxHeight)};
     }
@@ -119,10 +124,13 @@ struct Alignment {
 struct BorderRadius {
     double topLeft = 0, topRight = 0, bottomRight = 0, bottomLeft = 0;
     static constexpr BorderRadius circular(double r) { return {r, r, r, r}; }
-    static constexpr BorderRadius only(double topLeft, double topRight, double bottomRight, double bottomLeft) {
+    static constexpr BorderRadius only(double topLeft, double topRight, double bottomRight,
+                                       double bottomLeft) {
         return {topLeft, topRight, bottomRight, bottomLeft};
     }
-    constexpr bool isZero() const { return topLeft <= 0 && topRight <= 0 && bottomRight <= 0 && bottomLeft <= 0; }
+    constexpr bool isZero() const {
+        return topLeft <= 0 && topRight <= 0 && bottomRight <= 0 && bottomLeft <= 0;
+    }
     constexpr bool operator==(const BorderRadius&) const = default;
 };
 

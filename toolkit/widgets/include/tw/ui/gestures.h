@@ -142,7 +142,8 @@ public:
         MouseRegionHandlers handlers;
         WidgetRef child;
     };
-    explicit MouseRegion(Props props) : SingleChildRenderObjectWidget(props.child), props_(std::move(props)) {}
+    explicit MouseRegion(Props props)
+        : SingleChildRenderObjectWidget(props.child), props_(std::move(props)) {}
     std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override;
     void updateRenderObject(BuildContext&, RenderBox& box) const override;
 

@@ -65,7 +65,8 @@ public:
     };
     static ListView builder(int itemCount, IndexedWidgetBuilder itemBuilder,
                             std::shared_ptr<ScrollController> controller = nullptr);
-    static ListView separated(int itemCount, IndexedWidgetBuilder itemBuilder, IndexedWidgetBuilder separatorBuilder,
+    static ListView separated(int itemCount, IndexedWidgetBuilder itemBuilder,
+                              IndexedWidgetBuilder separatorBuilder,
                               std::shared_ptr<ScrollController> controller = nullptr);
 
     explicit ListView(Props props) : props_(std::move(props)) {}

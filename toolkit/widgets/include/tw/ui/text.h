@@ -67,7 +67,8 @@ uint32_t resolveFont(const std::string& family, int weight);
 
 class DefaultTextStyle : public InheritedWidget {
 public:
-    DefaultTextStyle(TextStyle style, WidgetRef child) : InheritedWidget(std::move(child)), style_(std::move(style)) {}
+    DefaultTextStyle(TextStyle style, WidgetRef child)
+        : InheritedWidget(std::move(child)), style_(std::move(style)) {}
     const TextStyle& style() const { return style_; }
     bool updateShouldNotify(const InheritedWidget& old) const override {
         return static_cast<const DefaultTextStyle&>(old).style_ != style_;
@@ -122,7 +123,8 @@ public:
         int maxLines = 0;
         TextOverflow overflow = TextOverflow::clip;
     };
-    explicit Text(std::string text, TextStyle style = TextStyle()) : text_(std::move(text)), style_(std::move(style)) {}
+    explicit Text(std::string text, TextStyle style = TextStyle())
+        : text_(std::move(text)), style_(std::move(style)) {}
     Text(std::string text, TextStyle style, Props props)
         : text_(std::move(text)), style_(std::move(style)), props_(props) {}
     const std::string& data() const { return text_; }

@@ -58,8 +58,8 @@ public:
     WidgetRef(std::nullptr_t) {}
     WidgetRef(std::shared_ptr<const Widget> widget) : widget_(std::move(widget)) {}
     template <typename W>
-        requires std::derived_from<std::decay_t<W>, Widget>
-    WidgetRef(W&& widget) : widget_(std::make_shared<std::decay_t<W>>(std::forward<W>(widget))) {}
+    requires std::derived_from<std::decay_t<W>, Widget> WidgetRef(W&& widget)
+        : widget_(std::make_shared<std::decay_t<W>>(std::forward<W>(widget))) {}
 
     const Widget* get() const { return widget_.get(); }
     const Widget& operator*() const { return *widget_; }
