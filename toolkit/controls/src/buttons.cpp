@@ -38,7 +38,10 @@ WidgetRef FilledButton::build(BuildContext& context) const {
     label.color = foreground;
     const EdgeInsets padding =
         props_.padding.value_or(withIcon_ ? EdgeInsets::only(16, 0, 24, 0) : EdgeInsets::symmetric(24, 0));
-    WidgetRef content = Padding({padding, Center(DefaultTextStyle(label, props_.child))});
+    // As large as its label, centred in whatever larger size the parent asks for.
+    WidgetRef content = Padding(
+        {padding,
+         Align({.widthFactor = 1.0, .heightFactor = 1.0, .child = DefaultTextStyle(label, props_.child)})});
     return ConstrainedBox({{64, kInfinity, 40, kInfinity},
                            DecoratedBox({BoxDecoration{.color = container, .borderRadius = radius},
                                          InkWell({.onTap = props_.onPressed,

@@ -49,6 +49,17 @@ TEST(FilledButton, TapsOnlyWhileEnabledAndLooksTheItsState) {
     EXPECT_EQ(tester.compareWithGolden(TW_CONTROLS_GOLDEN_DIR, "filled_button_disabled_1x"), "");
 }
 
+TEST(FilledButton, WithAnIconShowsTheGlyphBeforeItsLabel) {
+    WidgetTester tester(240, 80);
+    tester.pumpWidget(
+        app(Center(FilledButton::icon({.onPressed = [] {}, .borderRadius = 10}, Icon({0xF85A}, {.size = 16}),
+                                      Text("Mit iPhone verbinden", {.fontSize = 13})))));
+    const Rect icon = WidgetTester::rectOf(WidgetTester::only(tester.findWidgets<Icon>()));
+    const Rect label = WidgetTester::rectOf(WidgetTester::only(tester.findText("Mit iPhone verbinden")));
+    EXPECT_EQ(label.left, icon.right() + 8);
+    EXPECT_EQ(tester.compareWithGolden(TW_CONTROLS_GOLDEN_DIR, "filled_button_icon_1x"), "");
+}
+
 TEST(FilledButton, ThePressShowsInkInsideTheShapeThatFadesAfterTheRelease) {
     WidgetTester tester(200, 100);
     tester.pumpWidget(app(Center(

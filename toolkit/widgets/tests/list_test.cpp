@@ -89,4 +89,26 @@ TEST(ListView, ANewListRebuildsTheVisibleRowsAndDropsRowsPastItsEnd) {
     EXPECT_TRUE(tester.findKey("row 2").empty());
 }
 
+TEST(SingleChildScrollView, ScrollsATallColumnByTheWheelWithinItsEnds) {
+    WidgetTester tester(200, 100);
+    auto controller = std::make_shared<ScrollController>();
+    WidgetList boxes;
+    for (int i = 0; i < 5; ++i)
+        boxes.push_back(KeyedSubtree(Key{"box " + std::to_string(i)}, SizedBox({.height = 50})));
+    tester.pumpWidget(SingleChildScrollView(
+        {.controller = controller,
+         .child = Column({.crossAxisAlignment = CrossAxisAlignment::center, .children = std::move(boxes)})}));
+    EXPECT_EQ(controller->maxScrollExtent(), 150);
+    tester.view().wheel(100, 50, 40);
+    tester.pump();
+    EXPECT_EQ(WidgetTester::rectOf(WidgetTester::only(tester.findKey("box 1"))).top, 10);
+    tester.view().wheel(100, 50, 1000);
+    tester.pump();
+    EXPECT_EQ(controller->offset(), 150);
+    EXPECT_EQ(WidgetTester::rectOf(WidgetTester::only(tester.findKey("box 4"))).bottom(), 100);
+    tester.view().wheel(100, 50, -1000);
+    tester.pump();
+    EXPECT_EQ(controller->offset(), 0);
+}
+
 } // namespace
