@@ -153,6 +153,7 @@ protected:
         double offset = controller->offset();
         int first = 0, last = -1;
         for (int pass = 0; pass < 3; ++pass) {
+            average_ = averageExtent();
             double position = padding.top;
             int i = 0;
             // Rows above the view are skipped by their heights; with none known yet, build from the top.
@@ -168,6 +169,7 @@ protected:
                 ++i;
             }
             last = i - 1;
+            average_ = averageExtent();
             double total = padding.vertical();
             for (int k = 0; k < count; ++k)
                 if (const double e = extentOf(k); !std::isnan(e))
@@ -185,8 +187,10 @@ private:
     // A row's height as last laid out, else the average of those known; NaN while none is.
     double extentOf(int index) const {
         const double known = extents_[static_cast<size_t>(index)];
-        if (!std::isnan(known))
-            return known;
+        return std::isnan(known) ? average_ : known;
+    }
+
+    double averageExtent() const {
         double sum = 0;
         int n = 0;
         for (double e : extents_)
@@ -198,6 +202,7 @@ private:
     }
 
     std::vector<double> extents_;
+    double average_ = NAN; // of the known extents, taken at the start and end of each pass
 };
 
 class ListViewport : public RenderObjectWidget {
