@@ -233,6 +233,7 @@ void WidgetsBinding::dispatchPointer(const TwInputEvent& input) {
             if (t.alive.expired())
                 continue;
             event.localPosition = event.position - t.box->globalOffset();
+            event.target = t.box;
             t.box->handleEvent(event);
         }
     };
@@ -262,6 +263,7 @@ void WidgetsBinding::dispatchPointer(const TwInputEvent& input) {
             auto* listener = dynamic_cast<RenderPointerListener*>(entry.target);
             if (listener && listener->handlers.onPointerWheel) {
                 event.localPosition = entry.localPosition;
+                event.target = listener;
                 if (listener->handlers.onPointerWheel(event))
                     break;
             }

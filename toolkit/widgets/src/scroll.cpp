@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace tw::ui {
 
@@ -28,6 +29,19 @@ void ScrollController::applyExtents(double viewport, double maxScrollExtent) {
 
 namespace {
 
+// The scroll bar: a thin rounded thumb at the right edge while the content is taller than the
+// view; it can be dragged, and a press on its track pages.
+constexpr double kThumbThickness = 6, kThumbMargin = 2, kThumbMinLength = 24;
+
+std::optional<Rect> scrollbarThumb(Size view, double offset, double maxScroll) {
+    if (maxScroll <= 0 || view.height <= 0)
+        return std::nullopt;
+    const double track = view.height - 2 * kThumbMargin;
+    const double length = std::clamp(track * view.height / (view.height + maxScroll), kThumbMinLength, track);
+    const double top = kThumbMargin + (track - length) * std::clamp(offset / maxScroll, 0.0, 1.0);
+    return Rect{view.width - kThumbMargin - kThumbThickness, top, kThumbThickness, length};
+}
+
 // Scrolling changes only where things are, so it asks for a frame and rebuilds nothing.
 class ScrollStateBase {
 protected:
@@ -46,8 +60,10 @@ protected:
             attach(given);
         }
     }
-    WidgetRef wheelListener(WidgetRef child) const {
+    // The wheel, and the scroll bar's thumb and track, over `child` (the viewport).
+    WidgetRef scrollInput(WidgetRef child) const {
         std::weak_ptr<ScrollController> weak = controller_;
+        std::shared_ptr<double> dragY = dragY_;
         PointerHandlers handlers;
         handlers.onPointerWheel = [weak](const PointerEvent& e) {
             auto c = weak.lock();
@@ -56,25 +72,70 @@ protected:
             c->jumpTo(std::min(c->offset() + e.wheelDy, c->maxScrollExtent()));
             return true;
         };
+        handlers.onPointerDown = [weak, dragY](const PointerEvent& e) {
+            auto c = weak.lock();
+            if (!c || !e.target)
+                return;
+            const Size view = e.target->size();
+            const auto thumb = scrollbarThumb(view, c->offset(), c->maxScrollExtent());
+            if (!thumb || e.localPosition.dx < thumb->left - kThumbMargin)
+                return;
+            if (e.localPosition.dy >= thumb->top && e.localPosition.dy < thumb->bottom())
+                *dragY = e.localPosition.dy;
+            else
+                c->jumpTo(
+                    std::min(c->maxScrollExtent(),
+                             c->offset() + (e.localPosition.dy < thumb->top ? -view.height : view.height)));
+        };
+        handlers.onPointerMove = [weak, dragY](const PointerEvent& e) {
+            auto c = weak.lock();
+            if (!c || std::isnan(*dragY) || !e.target)
+                return;
+            const Size view = e.target->size();
+            const auto thumb = scrollbarThumb(view, c->offset(), c->maxScrollExtent());
+            const double travel = thumb ? view.height - 2 * kThumbMargin - thumb->height : 0;
+            if (travel > 0)
+                c->jumpTo(std::min(c->maxScrollExtent(), c->offset() + (e.localPosition.dy - *dragY) *
+                                                                           c->maxScrollExtent() / travel));
+            *dragY = e.localPosition.dy;
+        };
+        handlers.onPointerUp = [dragY](const PointerEvent&) {
+            *dragY = NAN;
+        };
+        handlers.onPointerCancel = handlers.onPointerUp;
         return Listener({.handlers = std::move(handlers), .opaque = true, .child = std::move(child)});
     }
 
     std::shared_ptr<ScrollController> controller_;
     Listenable::ListenerId listener_ = 0;
+    std::shared_ptr<double> dragY_ = std::make_shared<double>(NAN); // where a thumb drag is, if one is
 };
 
-// [SECTION] The scrolling column
-
-class RenderScrollViewport : public RenderBox {
+// Clips its content, which it scrolls, and draws the scroll bar over it.
+class RenderViewport : public RenderBox {
 public:
     std::shared_ptr<ScrollController> controller;
 
     void paint(PaintContext& context, Offset offset) const override {
-        context.pushClipRect(Rect::fromOffsetSize(offset, size_));
+        const Rect view = Rect::fromOffsetSize(offset, size_);
+        context.pushClipRect(view);
         paintChildren(context, offset);
+        if (auto thumb = scrollbarThumb(size_, controller->offset(), controller->maxScrollExtent()))
+            context.fillRoundedRect(
+                {offset.dx + thumb->left, offset.dy + thumb->top, thumb->width, thumb->height},
+                BorderRadius::circular(kThumbThickness / 2), kScrollbarColor);
         context.restore();
     }
 
+    static constexpr Color kScrollbarColor = 0x66000000;
+
+protected:
+    bool hitTestSelf(Offset) const override { return true; }
+};
+
+// [SECTION] The scrolling column
+
+class RenderScrollViewport : public RenderViewport {
 protected:
     void performLayout() override {
         RenderBox* c = child();
@@ -87,7 +148,6 @@ protected:
         controller->applyExtents(size_.height, c->size().height - size_.height);
         c->setOffset({0, -controller->offset()});
     }
-    bool hitTestSelf(Offset) const override { return true; }
 };
 
 class ScrollViewport : public SingleChildRenderObjectWidget {
@@ -114,7 +174,7 @@ public:
     void dispose() override { detach(); }
     WidgetRef build(BuildContext&) override {
         const auto& p = widget().props();
-        return wheelListener(ScrollViewport(controller_, Padding({p.padding, p.child})));
+        return scrollInput(ScrollViewport(controller_, Padding({p.padding, p.child})));
     }
 };
 
@@ -128,21 +188,12 @@ public:
     virtual void keepOnly(int first, int last) = 0;
 };
 
-class RenderListViewport : public RenderBox {
+class RenderListViewport : public RenderViewport {
 public:
     ListChildManager* manager = nullptr;
-    std::shared_ptr<ScrollController> controller;
     EdgeInsets padding;
 
-    void paint(PaintContext& context, Offset offset) const override {
-        context.pushClipRect(Rect::fromOffsetSize(offset, size_));
-        paintChildren(context, offset);
-        context.restore();
-    }
-
 protected:
-    bool hitTestSelf(Offset) const override { return true; }
-
     void performLayout() override {
         size_ = constraints_.biggest();
         const int count = manager ? manager->childCount() : 0;
@@ -345,7 +396,7 @@ public:
     void didUpdateWidget(const ListView&) override { follow(widget().props().controller); }
     void dispose() override { detach(); }
     WidgetRef build(BuildContext&) override {
-        return wheelListener(ListViewport(widget().props(), controller_));
+        return scrollInput(ListViewport(widget().props(), controller_));
     }
 };
 

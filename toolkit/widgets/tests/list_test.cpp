@@ -109,6 +109,21 @@ TEST(SingleChildScrollView, ScrollsATallColumnByTheWheelWithinItsEnds) {
     tester.view().wheel(100, 50, -1000);
     tester.pump();
     EXPECT_EQ(controller->offset(), 0);
+
+    // The scroll bar: a thumb of 96 * 100 / 250 = 38.4 (the view's share of the content) on a track
+    // of 96. Dragged by 28 of its 57.6 pixels of travel, it scrolls that share of the way.
+    EXPECT_NE(tester.view().pixelAt(195, 20), 0xFFFFFFFFu) << "the thumb at the top";
+    EXPECT_EQ(tester.view().pixelAt(195, 60), 0xFFFFFFFFu) << "the track below it is empty";
+    tester.view().pointerMove(195, 10);
+    tester.view().pointerDown(195, 10);
+    tester.view().pointerMove(195, 38);
+    tester.view().pointerUp(195, 38);
+    EXPECT_NEAR(controller->offset(), 150 * 28 / 57.6, 1e-9);
+    tester.pump();
+    EXPECT_NE(tester.view().pixelAt(195, 60), 0xFFFFFFFFu) << "the thumb moved down";
+    // A press on the track below the thumb pages down.
+    tester.view().tap(195, 95);
+    EXPECT_EQ(controller->offset(), 150);
 }
 
 } // namespace

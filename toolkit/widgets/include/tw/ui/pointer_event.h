@@ -19,6 +19,7 @@ struct PointerEvent {
     uint32_t button = 0;  // down, up: the button that changed
     double wheelDx = 0, wheelDy = 0;
     int64_t timeUs = 0;
+    RenderBox* target = nullptr; // the box that handles it
 };
 
 struct HitTestEntry {
