@@ -1,5 +1,6 @@
 #include "tw/headless/headless_view.h"
 
+#include "tw/render/text_entries.h"
 #include "tw_text.h"
 
 #include <cmath>
@@ -79,14 +80,7 @@ HeadlessView::HeadlessView(engine::Engine& engine) : engine_(engine) {
     api.submit_frame = &ViewEntries::submitFrame;
     api.clipboard_get_text = &ViewEntries::clipboardGetText;
     api.free_buffer = &ViewEntries::freeBuffer;
-    api.font_resolve = &tw_font_resolve;
-    api.font_get_metrics = &tw_font_get_metrics;
-    api.paragraph_layout = &tw_paragraph_layout;
-    api.paragraph_release = &tw_paragraph_release;
-    api.paragraph_id = &tw_paragraph_id;
-    api.paragraph_get_metrics = &tw_paragraph_get_metrics;
-    api.paragraph_get_line = &tw_paragraph_get_line;
-    api.render_last_error = &tw_render_last_error;
+    render::installTextEntries(api);
 }
 
 HeadlessView::~HeadlessView() {

@@ -1,5 +1,6 @@
 #include "tw/view/frame_scheduler.h"
 
+#include "tw/render/text_entries.h"
 #include "tw_display_list.h"
 
 #include <cmath>
@@ -63,6 +64,7 @@ FrameScheduler::FrameScheduler(engine::Engine& engine, Options options)
     api.submit_frame = &submitFrame;
     api.clipboard_get_text = &clipboardGetText;
     api.free_buffer = &freeBuffer;
+    render::installTextEntries(api);
 }
 
 FrameScheduler::~FrameScheduler() {
