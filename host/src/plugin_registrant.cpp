@@ -1,18 +1,16 @@
 #include "tw/host/plugin_registrant.h"
 
+#include "tw_backend_plugins.h"
+
 #include <string>
 
-// The six registration functions. The program links the backend bridges in and imports the other
-// three from their plug-in libraries, so a missing library stops the program before it runs.
+// The program links the backend bridges in and imports the other three from their plug-in
+// libraries, so a missing library stops the program before it runs.
 extern "C" {
-void RegisterDocumentStorePlugin(TwPluginRegistrar* registrar);
-void RegisterBackendAuthPlugin(TwPluginRegistrar* registrar);
 void RegisterScreenInfoPlugin(TwPluginRegistrar* registrar);
 void RegisterTrayIconPlugin(TwPluginRegistrar* registrar);
 void RegisterWindowControlPlugin(TwPluginRegistrar* registrar);
 }
-// C++ linkage: the program exports it under its decorated name.
-void RegisterBackendCorePlugin(TwPluginRegistrar* registrar);
 
 namespace tw::host {
 

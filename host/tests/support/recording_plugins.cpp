@@ -1,5 +1,6 @@
 #include "recording_plugins.h"
 
+#include "tw_backend_plugins.h"
 #include "ui_engine.h"
 
 namespace tw::host::testing {

@@ -1,20 +1,21 @@
 // The compiled app of the host's tests (data\app.so beside each test program): it draws a plain
-// frame each time the engine asks, counts the frames, and writes the arguments it was started with
-// to the file that TW_HOST_TEST_ARGUMENTS_FILE names, one hex-encoded argument a line after the
-// count, so that every byte can be compared.
+// frame each time the engine asks, and writes the arguments it was started with to the file that
+// TW_HOST_TEST_ARGUMENTS_FILE names (the argument report of argument_report.h) as it starts.
+#include "argument_report.h"
 #include "tw/render/display_list_writer.h"
 #include "tw_engine_api.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
+#include <windows.h>
 
 namespace {
 
 struct AppState {
     const TwEngineApi* api = nullptr;
     TwViewMetrics metrics{sizeof(TwViewMetrics), 0, 0, 1.0};
-    int frames = 0;
 };
 
 AppState& state() {
@@ -33,7 +34,6 @@ void onBeginFrame(void*, int64_t) {
     list.fillRect(0, 0, static_cast<float>(s.metrics.width_px / ratio),
                   static_cast<float>(s.metrics.height_px / ratio), 0xFF3949ABu);
     s.api->submit_frame(s.api->engine, list.data(), list.size());
-    ++s.frames;
 }
 
 void writeArguments(int argc, const char* const* argv) {
@@ -41,18 +41,14 @@ void writeArguments(int argc, const char* const* argv) {
     if (path == nullptr || *path == '\0') {
         return;
     }
-    std::string text = std::to_string(argc) + "\n";
-    for (int i = 0; i < argc; ++i) {
-        for (const unsigned char byte : std::string(argv[i])) {
-            static const char digits[] = "0123456789abcdef";
-            text += digits[byte >> 4];
-            text += digits[byte & 15];
-        }
-        text += "\n";
-    }
-    if (FILE* file = std::fopen(path, "wb")) {
-        std::fwrite(text.data(), 1, text.size(), file);
+    const std::string report =
+        tw::host::testing::EncodeArgumentReport(std::vector<std::string>(argv, argv + argc));
+    // Written aside and renamed, so that a reader finds either nothing or the whole report.
+    const std::string partial = std::string(path) + ".partial";
+    if (FILE* file = std::fopen(partial.c_str(), "wb")) {
+        std::fwrite(report.data(), 1, report.size(), file);
         std::fclose(file);
+        MoveFileExA(partial.c_str(), path, MOVEFILE_REPLACE_EXISTING);
     }
 }
 
@@ -68,11 +64,6 @@ __declspec(dllexport) TwStatus tw_app_main(const TwEngineApi* api, int argc, con
     writeArguments(argc, argv);
     TwViewCallbacks callbacks{sizeof(TwViewCallbacks), nullptr, &onMetrics, &onBeginFrame, nullptr};
     return api->set_view_callbacks(api->engine, &callbacks);
-}
-
-// How many frames the app has drawn.
-__declspec(dllexport) int tw_host_test_app_frames(void) {
-    return state().frames;
 }
 
 } // extern "C"
