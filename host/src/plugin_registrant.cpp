@@ -7,9 +7,9 @@
 // The program links the backend bridges in and imports the other three from their plug-in
 // libraries, so a missing library stops the program before it runs.
 extern "C" {
-void RegisterScreenInfoPlugin(TwPluginRegistrar* registrar);
-void RegisterTrayIconPlugin(TwPluginRegistrar* registrar);
-void RegisterWindowControlPlugin(TwPluginRegistrar* registrar);
+__declspec(dllimport) void RegisterScreenInfoPlugin(TwPluginRegistrar* registrar);
+__declspec(dllimport) void RegisterTrayIconPlugin(TwPluginRegistrar* registrar);
+__declspec(dllimport) void RegisterWindowControlPlugin(TwPluginRegistrar* registrar);
 }
 
 namespace tw::host {

@@ -1,8 +1,8 @@
-// HostWindow on the real engine (ui_engine.dll) with the tests' own app (data\app.so) and the
-// recording registration functions. Import hooks watch the host's calls into the engine and into
-// Windows, and pass every call on.
+// HostWindow on the real engine (ui_engine.dll) with the tests' own app (data\app.so), recording
+// backend bridges and the tests' plug-in libraries. Import hooks watch the host's calls into the
+// engine, the plug-in libraries and Windows, and pass every call on.
 #include "import_hook.h"
-#include "recording_plugins.h"
+#include "recording_bridges.h"
 #include "test_window.h"
 #include "tw/host/host_window.h"
 
@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <io.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,9 @@ struct Originals {
     decltype(&::DestroyViewController) destroy_view_controller;
     decltype(&::SetParent) set_parent;
     decltype(&::DefWindowProcW) def_window_proc;
+    TwPluginRegisterFn register_screen_info;
+    TwPluginRegisterFn register_tray_icon;
+    TwPluginRegisterFn register_window_control;
 };
 
 Originals real;
@@ -141,6 +145,34 @@ HWND WINAPI SpySetParent(HWND child, HWND parent) {
     return real.set_parent(child, parent);
 }
 
+// When it holds a value, the engine handles WM_FONTCHANGE with that result, through a top-level
+// message delegate that the screen plug-in's registration adds.
+std::optional<LRESULT> engine_font_change_answer;
+
+BOOL AnswerFontChange(void*, HWND, UINT message, WPARAM, LPARAM, LRESULT* result) {
+    if (message != WM_FONTCHANGE || !engine_font_change_answer) {
+        return FALSE;
+    }
+    *result = *engine_font_change_answer;
+    return TRUE;
+}
+
+void SpyRegisterScreenInfo(TwPluginRegistrar* registrar) {
+    testing::RecordRegistration("RegisterScreenInfoPlugin", registrar);
+    TwWin32RegistrarAddTopLevelMessageDelegate(registrar, &AnswerFontChange, nullptr, nullptr);
+    real.register_screen_info(registrar);
+}
+
+void SpyRegisterTrayIcon(TwPluginRegistrar* registrar) {
+    testing::RecordRegistration("RegisterTrayIconPlugin", registrar);
+    real.register_tray_icon(registrar);
+}
+
+void SpyRegisterWindowControl(TwPluginRegistrar* registrar) {
+    testing::RecordRegistration("RegisterWindowControlPlugin", registrar);
+    real.register_window_control(registrar);
+}
+
 LRESULT WINAPI SpyDefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_FONTCHANGE) {
         ++seen.default_font_changes;
@@ -156,7 +188,7 @@ protected:
         seen = Seen{};
         RoadLog().clear();
         RegistrarNames().clear();
-        testing::EngineFontChangeAnswer().reset();
+        engine_font_change_answer.reset();
         real.create_engine = create_engine_hook.original<decltype(real.create_engine)>();
         real.create_view_controller =
             create_view_controller_hook.original<decltype(real.create_view_controller)>();
@@ -167,9 +199,13 @@ protected:
         real.destroy_view_controller = destroy_hook.original<decltype(real.destroy_view_controller)>();
         real.set_parent = set_parent_hook.original<decltype(real.set_parent)>();
         real.def_window_proc = def_window_proc_hook.original<decltype(real.def_window_proc)>();
-        for (const ImportHook* hook : {&create_engine_hook, &create_view_controller_hook, &obtain_hook,
-                                       &notify_hook, &request_frame_hook, &refresh_fonts_hook, &destroy_hook,
-                                       &set_parent_hook, &def_window_proc_hook}) {
+        real.register_screen_info = screen_info_hook.original<TwPluginRegisterFn>();
+        real.register_tray_icon = tray_icon_hook.original<TwPluginRegisterFn>();
+        real.register_window_control = window_control_hook.original<TwPluginRegisterFn>();
+        for (const ImportHook* hook :
+             {&create_engine_hook, &create_view_controller_hook, &obtain_hook, &notify_hook,
+              &request_frame_hook, &refresh_fonts_hook, &destroy_hook, &set_parent_hook,
+              &def_window_proc_hook, &screen_info_hook, &tray_icon_hook, &window_control_hook}) {
             ASSERT_GT(hook->patched(), 0u);
         }
     }
@@ -222,6 +258,12 @@ private:
     const ImportHook set_parent_hook{"user32.dll", "SetParent", reinterpret_cast<const void*>(&SpySetParent)};
     const ImportHook def_window_proc_hook{"user32.dll", "DefWindowProcW",
                                           reinterpret_cast<const void*>(&SpyDefWindowProc)};
+    const ImportHook screen_info_hook{"screen_info_plugin.dll", "RegisterScreenInfoPlugin",
+                                      reinterpret_cast<const void*>(&SpyRegisterScreenInfo)};
+    const ImportHook tray_icon_hook{"tray_icon_plugin.dll", "RegisterTrayIconPlugin",
+                                    reinterpret_cast<const void*>(&SpyRegisterTrayIcon)};
+    const ImportHook window_control_hook{"window_control_plugin.dll", "RegisterWindowControlPlugin",
+                                         reinterpret_cast<const void*>(&SpyRegisterWindowControl)};
 };
 
 // ---- Opening ----------------------------------------------------------------------------------
@@ -335,7 +377,7 @@ TEST_F(HostWindowTest, FontChangeReloadsTheFontsUnlessTheEngineHandlesIt) {
         SCOPED_TRACE(c.name);
         seen.font_refreshes = 0;
         seen.default_font_changes = 0;
-        testing::EngineFontChangeAnswer() = c.engine_answer;
+        engine_font_change_answer = c.engine_answer;
         EXPECT_EQ(SendMessageW(window.GetHandle(), WM_FONTCHANGE, 0, 0), c.result);
         EXPECT_EQ(seen.font_refreshes, c.refreshes);
         EXPECT_EQ(seen.default_font_changes, c.default_handling);

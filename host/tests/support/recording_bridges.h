@@ -1,14 +1,12 @@
-// The six registration functions as the host's in-process tests link them: each writes what it got
-// into the road log, and ScreenInfoPlugin's can answer WM_FONTCHANGE for the engine.
+// The host's road as the in-process tests see it, and the three backend bridges as those tests
+// link them: recording ones.
 #pragma once
 
 #include "tw_engine.h"
 
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
-#include <windows.h>
 
 namespace tw::host::testing {
 
@@ -19,8 +17,7 @@ std::vector<std::string>& RoadLog();
 // The name that each registrar was obtained for, as the tests' ObtainPluginRegistrar hook saw it.
 std::map<TwPluginRegistrar*, std::string>& RegistrarNames();
 
-// When it holds a value, the engine handles WM_FONTCHANGE with that result (through a top-level
-// message delegate that RegisterScreenInfoPlugin adds).
-std::optional<LRESULT>& EngineFontChangeAnswer();
+// Logs a registration function's call: "<function> <- <the name its registrar was obtained for>".
+void RecordRegistration(const char* function, TwPluginRegistrar* registrar);
 
 } // namespace tw::host::testing
