@@ -9,7 +9,6 @@
 namespace tw::host {
 namespace {
 
-using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using testing::ProgramRun;
 using testing::ReadFileBytes;
