@@ -1,16 +1,13 @@
 #include "tw/host/plugin_registrant.h"
 
-#include "tw_backend_plugins.h"
-
-#include <string>
-
 // The program links the backend bridges in and imports the other three from their plug-in
 // libraries, so a missing library stops the program before it runs.
-extern "C" {
-__declspec(dllimport) void RegisterScreenInfoPlugin(TwPluginRegistrar* registrar);
-__declspec(dllimport) void RegisterTrayIconPlugin(TwPluginRegistrar* registrar);
-__declspec(dllimport) void RegisterWindowControlPlugin(TwPluginRegistrar* registrar);
-}
+#include "screen_info_plugin.h"
+#include "tray_icon_plugin.h"
+#include "tw_backend_plugins.h"
+#include "window_control_plugin.h"
+
+#include <string>
 
 namespace tw::host {
 
