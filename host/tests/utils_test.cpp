@@ -1,9 +1,9 @@
+#include "argument_report.h"
 #include "child_process.h"
 #include "tw/host/utils.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace tw::host {
 namespace {
@@ -33,14 +33,6 @@ TEST(WideToUtf8, ConvertsValidTextAndGivesEmptyForInvalid) {
     }
 }
 
-std::string FromHex(const std::string& hex) {
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    }
-    return bytes;
-}
-
 // Runs the probe with the given arguments after its program path, and decodes what it collected.
 std::vector<std::string> ArgumentsSeenByChild(const std::wstring& after_program) {
     std::wstring command_line = L"\"" + testing::ProbePath() + L"\"" + after_program;
@@ -50,16 +42,9 @@ std::vector<std::string> ArgumentsSeenByChild(const std::wstring& after_program)
         return {};
     }
     EXPECT_EQ(result->exit_code, 0u);
-    std::istringstream lines(result->output);
-    std::string line;
-    std::getline(lines, line);
-    const size_t count = std::stoul(line);
-    std::vector<std::string> arguments;
-    while (std::getline(lines, line)) {
-        arguments.push_back(FromHex(line));
-    }
-    EXPECT_EQ(arguments.size(), count);
-    return arguments;
+    const auto arguments = testing::DecodeArgumentReport(result->output);
+    EXPECT_TRUE(arguments.has_value()) << result->output;
+    return arguments.value_or(std::vector<std::string>{});
 }
 
 struct CommandLineCase {

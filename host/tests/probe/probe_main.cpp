@@ -5,6 +5,7 @@
 //                  then each argument's UTF-8 bytes in hex, one line each;
 //   debug-console  runs OpenDebugConsole, writes a line to standard output and one to standard
 //                  error, reads the console's screen back, and answers through its exit code.
+#include "argument_report.h"
 #include "tw/host/utils.h"
 
 #include <cstdio>
@@ -28,17 +29,7 @@ void WriteStandardOutput(const std::string& text) {
 }
 
 int ReportArguments() {
-    static constexpr char kHex[] = "0123456789abcdef";
-    const std::vector<std::string> arguments = tw::host::CollectLaunchArguments();
-    std::string report = std::to_string(arguments.size()) + "\n";
-    for (const std::string& argument : arguments) {
-        for (const unsigned char byte : argument) {
-            report += kHex[byte >> 4];
-            report += kHex[byte & 0xf];
-        }
-        report += '\n';
-    }
-    WriteStandardOutput(report);
+    WriteStandardOutput(tw::host::testing::EncodeArgumentReport(tw::host::CollectLaunchArguments()));
     return 0;
 }
 
