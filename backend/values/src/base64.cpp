@@ -1,4 +1,4 @@
-#include "base64.h"
+#include "tw/backend/base64.h"
 
 #include <array>
 

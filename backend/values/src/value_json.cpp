@@ -1,6 +1,6 @@
 #include "tw/backend/value_json.h"
 
-#include "base64.h"
+#include "tw/backend/base64.h"
 #include "tw/errors.h"
 
 #include <charconv>
