@@ -16,6 +16,11 @@ public:
     // follows the query itself: the first list silent, each later one compared with the one before.
     static void follow(AppState& state, std::string userId, tw::Stream<std::vector<HookEvent>> events);
 
+    // Hands `events` to the snapshot handler directly, as one delivered list (for benchmarks).
+    static void deliver(AppState& state, std::vector<HookEvent> events) {
+        state.handleSnapshot(std::move(events));
+    }
+
     static NotificationService& notifications(AppState& state) { return state._notifications; }
     static bool hasSubscription(const AppState& state) { return state._subscription.has_value(); }
 };

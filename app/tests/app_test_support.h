@@ -60,6 +60,22 @@ private:
     std::filesystem::path path_;
 };
 
+// Every toast handed over so far, once all of them have reached the stand-in: a marker toast of
+// our own goes through the same queue after them and is left out. `settle` runs the UI thread
+// until a Future completes.
+template <class Settle>
+std::vector<tw::toast::testing::RecordedToast> toastsHandedOver(const tw::toast::testing::Standin& standin,
+                                                                Settle&& settle) {
+    const std::int32_t marker = 0x7fff0000;
+    auto flushed = tw::toast::Toaster::shared().show({marker, "flush", std::nullopt});
+    settle(flushed);
+    std::vector<tw::toast::testing::RecordedToast> recorded;
+    for (size_t i = 0; i < standin.count(); ++i)
+        if (auto toast = standin.toast(i); toast.id != marker)
+            recorded.push_back(toast);
+    return recorded;
+}
+
 class AppTest : public tw::testing::AsyncTest {
 public:
     AppTest() {
@@ -68,6 +84,8 @@ public:
     }
     ~AppTest() override {
         AppStateAccess::reset();
+        // Toasts still on their way complete on this engine, not after it.
+        toastsSoFar();
         run();
         tw::testing::reopenPreferences(std::nullopt);
     }
@@ -80,19 +98,9 @@ public:
         return headless.runUntil([&] { return future.isReady(); });
     }
 
-    // Waits until every toast handed over so far has reached the stand-in: one more toast of our
-    // own goes through the same queue after them. Returns what the stand-in recorded before it.
+    // Every toast handed over so far.
     std::vector<tw::toast::testing::RecordedToast> toastsSoFar() {
-        const std::int32_t marker = 0x7fff0000;
-        auto flushed = tw::toast::Toaster::shared().show({marker, "flush", std::nullopt});
-        EXPECT_TRUE(settle(flushed));
-        std::vector<tw::toast::testing::RecordedToast> recorded;
-        for (size_t i = 0; i < standin.count(); ++i) {
-            auto toast = standin.toast(i);
-            if (toast.id != marker)
-                recorded.push_back(toast);
-        }
-        return recorded;
+        return toastsHandedOver(standin, [this](auto& future) { EXPECT_TRUE(settle(future)); });
     }
 
     static tw::toast::testing::RecordedToast toastOf(const HookEvent& e) {

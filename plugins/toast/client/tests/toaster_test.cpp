@@ -61,6 +61,11 @@ TEST_F(ToasterTest, FailuresArriveThroughTheFuture) {
     auto early = toaster.show({1, "before initialise", std::nullopt});
     EXPECT_EQ(failure(early), ToastError::Kind::NotInitialized);
 
+    standin.setFailInitialize(1);
+    auto failed = toaster.initialize(identity);
+    EXPECT_EQ(failure(failed), ToastError::Kind::Internal);
+    standin.setFailInitialize(0);
+
     standin.setAnswer(0);
     auto no = toaster.initialize(identity);
     ASSERT_TRUE(settle(no));

@@ -36,6 +36,7 @@ public:
             throw std::runtime_error(dlerror());
         reset = get<decltype(reset)>("toast_standin_reset");
         setAnswer = get<decltype(setAnswer)>("toast_standin_set_initialize_answer");
+        setFailInitialize = get<decltype(setFailInitialize)>("toast_standin_set_initialize_failure");
         setRefuse = get<decltype(setRefuse)>("toast_standin_set_refuse_shows");
         setPaused = get<decltype(setPaused)>("toast_standin_set_paused");
         waitFor = get<decltype(waitFor)>("toast_standin_wait_for_completions");
@@ -64,6 +65,7 @@ public:
 
     decltype(&toast_standin_reset) reset;
     decltype(&toast_standin_set_initialize_answer) setAnswer;
+    decltype(&toast_standin_set_initialize_failure) setFailInitialize;
     decltype(&toast_standin_set_refuse_shows) setRefuse;
     decltype(&toast_standin_set_paused) setPaused;
     decltype(&toast_standin_wait_for_completions) waitFor;
