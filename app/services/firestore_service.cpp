@@ -1,5 +1,7 @@
 #include "services/firestore_service.h"
 
+#include "services/pairing_request.h"
+
 namespace tidewink {
 
 namespace {
@@ -26,6 +28,10 @@ tw::Stream<std::vector<HookEvent>> FirestoreService::eventsStream(const std::str
         .limit(eventsLimit)
         .snapshots()
         .map([](tw::backend::QuerySnapshot snapshot) { return toEvents(snapshot); });
+}
+
+tw::Future<std::string> FirestoreService::pairDevice(const std::string& code, const std::string& idToken) {
+    return requestPairing(code, idToken);
 }
 
 } // namespace tidewink
