@@ -3,6 +3,7 @@
 #include "tw/key_value_store.h"
 #include "tw/toast/toast_client.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <gmock/gmock.h>
@@ -85,19 +86,15 @@ TEST_F(AppStateTest, TheWholeRoadFromAFirstStartToARestartThatIsPairedAgain) {
     const std::string e1 = writeEvent("Neuer Push", "Grüße aus Köln");
     ASSERT_TRUE(waitUntil([&] { return holds(e1); }));
     const std::string e2 = writeEvent("Ohne Text");
+    ASSERT_TRUE(waitUntil([&] { return holds(e2); }));
     const std::string e3 = writeEvent("Dritter", "drei");
-    ASSERT_TRUE(waitUntil([&] { return holds(e2) && holds(e3); }));
+    ASSERT_TRUE(waitUntil([&] { return holds(e3); }));
     EXPECT_THAT(toasts(), testing::ElementsAre(toastOf(e1, "Neuer Push", "Grüße aus Köln"),
                                                toastOf(e2, "Ohne Text"), toastOf(e3, "Dritter", "drei")));
     EXPECT_EQ(state().unreadCount(), 3);
     // A changed event is not new.
-    phone.changeEvent(e1, tw::localbackend::Fields().setText("title", "Geändert"));
-    ASSERT_TRUE(waitUntil([&] {
-        for (const auto& e : state().events())
-            if (e.id() == e1)
-                return e.title() == "Geändert";
-        return false;
-    }));
+    phone.changeEvent(e3, tw::localbackend::Fields().setText("title", "Geändert"));
+    ASSERT_TRUE(waitUntil([&] { return state().events().front().title() == "Geändert"; }));
     EXPECT_EQ(toasts().size(), 3u);
     state().markAllRead();
     EXPECT_EQ(state().unreadCount(), 0);
@@ -119,10 +116,22 @@ TEST_F(AppStateTest, TheWholeRoadFromAFirstStartToARestartThatIsPairedAgain) {
     EXPECT_EQ(storedPairing(preferencesFile()), std::nullopt);
     EXPECT_EQ(notifications, beforeUnpair + 1);
     const std::string whileUnpaired = writeEvent("Dazwischen");
+    std::vector<std::vector<std::string>> lists;
+    state().addListener([&] { lists.push_back(idsOf(state().events())); });
     await(state().pair(issueCode()));
     ASSERT_TRUE(waitUntil([&] { return holds(whileUnpaired); }));
-    EXPECT_EQ(state().unreadCount(), 0);
-    EXPECT_EQ(toasts().size(), 3u);
+    // lists[0] is pair's own notification; lists[1] the new subscription's first list. It is the
+    // result as the client first has it: from its cache, which may not hold the newest event yet;
+    // that one then comes with the next list, as new.
+    ASSERT_GE(lists.size(), 2u);
+    const bool firstListHeldIt = std::ranges::count(lists[1], whileUnpaired) == 1;
+    EXPECT_EQ(state().unreadCount(), firstListHeldIt ? 0 : 1);
+    auto afterRepair = toasts();
+    ASSERT_EQ(afterRepair.size(), firstListHeldIt ? 3u : 4u) << "nothing seen before is toasted again";
+    if (!firstListHeldIt) {
+        EXPECT_EQ(afterRepair.back(), toastOf(whileUnpaired, "Dazwischen"));
+    }
+    state().markAllRead();
 
     // A restart: paired again from the stored id, the same anonymous user, the first list silent.
     restart();
@@ -136,6 +145,7 @@ TEST_F(AppStateTest, TheWholeRoadFromAFirstStartToARestartThatIsPairedAgain) {
     const std::string afterRestart = writeEvent("Nach dem Neustart");
     ASSERT_TRUE(waitUntil([&] { return holds(afterRestart); }));
     EXPECT_EQ(state().unreadCount(), 1);
+    EXPECT_EQ(toasts().size(), afterRepair.size() + 1);
     EXPECT_EQ(toasts().back(), toastOf(afterRestart, "Nach dem Neustart"));
     EXPECT_THAT(uncaught, testing::IsEmpty());
 }

@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -20,6 +21,10 @@ struct RecordedToast {
     std::optional<std::string> body;
 
     friend bool operator==(const RecordedToast&, const RecordedToast&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const RecordedToast& toast) {
+        return out << "{" << toast.id << ", \"" << toast.title << "\", "
+                   << (toast.body ? "\"" + *toast.body + "\"" : std::string("no body")) << "}";
+    }
 };
 
 inline std::string text(ToastServiceText t) {
