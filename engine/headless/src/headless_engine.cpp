@@ -26,9 +26,13 @@ HeadlessEngine::HeadlessEngine() : clock_(std::make_shared<engine::ManualClock>(
     engine_ = std::make_unique<engine::Engine>(engine::Engine::Options{clock_, [this] {
                                                                            wake();
                                                                        }});
+    view_ = std::make_unique<HeadlessView>(*engine_);
 }
 
-HeadlessEngine::~HeadlessEngine() = default;
+// The queue goes before the view: queued view callbacks point at it.
+HeadlessEngine::~HeadlessEngine() {
+    engine_->taskRunner().shutDown();
+}
 
 void HeadlessEngine::wake() {
     // Runs under the task queue's lock: only signal.
