@@ -1,5 +1,6 @@
 #include "async_http_test.h"
 #include "expect_error.h"
+#include "pairing_outcome.h"
 #include "services/pairing_request.h"
 #include "test_server.h"
 #include "tw/errors.h"
@@ -17,60 +18,17 @@ namespace {
 using namespace tw::http;
 using ::testing::HasSubstr;
 using tidewink::requestPairing;
+using tidewink::testing::appError;
+using tidewink::testing::Outcome;
+using tidewink::testing::outcomeOf;
+using tidewink::testing::paired;
+using tidewink::testing::setPairingUrl;
 using tw::Future;
 using tw::http::testserver::answering;
 using tw::http::testserver::echoing;
 using tw::http::testserver::expectError;
 using tw::http::testserver::httpResponse;
 using tw::http::testserver::TestServer;
-
-void setPairingUrl(const std::string& value) {
-#ifdef _WIN32
-    _putenv_s(tidewink::pairingUrlVariable, value.c_str()); // an empty value removes it
-#else
-    if (value.empty())
-        unsetenv(tidewink::pairingUrlVariable);
-    else
-        setenv(tidewink::pairingUrlVariable, value.c_str(), 1);
-#endif
-}
-
-// How a pairing ended: the user id, or the failure's kind and text.
-struct Outcome {
-    std::string kind;
-    std::string text;
-    bool operator==(const Outcome&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
-    return out << outcome.kind << " \"" << outcome.text << "\"";
-}
-
-Outcome paired(std::string userId) {
-    return {"paired", std::move(userId)};
-}
-
-Outcome outcomeOf(Future<std::string>& future) {
-    try {
-        return paired(future.get());
-    } catch (const tw::Exception& error) {
-        return {"app error", error.what()};
-    } catch (const tw::TypeError& error) {
-        return {"type error", error.what()};
-    } catch (const tw::FormatError& error) {
-        return {"format error", error.what()};
-    } catch (const TransportError& error) {
-        return {"transport error", error.what()};
-    } catch (const UrlError& error) {
-        return {"URL error", error.what()};
-    } catch (const std::exception& error) {
-        return {"other", error.what()};
-    }
-}
-
-Outcome appError(std::string message) {
-    return {"app error", "Exception: " + message};
-}
 
 struct Pairing : tw::http::testserver::AsyncHttpTest {
     ~Pairing() override { setPairingUrl(""); }
