@@ -6,7 +6,7 @@
 #include "services/notification_service.h"
 #include "tw/async/future.h"
 #include "tw/async/stream.h"
-#include "tw/change_notifier.h"
+#include "tw/ui/change_notifier.h"
 
 #include <cstdint>
 #include <memory>
@@ -27,7 +27,7 @@ class AppStateAccess;
 //
 // Listeners are notified at the end of initialize, of a successful pair and of unpair, by
 // markAllRead when it cleared a count, and once per list the query delivers. UI thread only.
-class AppState : public tw::ChangeNotifier {
+class AppState : public tw::ui::ChangeNotifier {
     struct Key {
         explicit Key() = default;
     };
