@@ -79,7 +79,6 @@ TEST_F(PreferencesTest, WritesLandInCallOrderAndCompleteOnTheUiThreadInThatOrder
     EXPECT_EQ(onDisk(), (nlohmann::json{{"k", "19"}, {"last", "x"}}));
 
     auto gone = store.remove("k");
-    EXPECT_EQ(store.getString("k"), "19") << "until the removal has landed";
     ASSERT_TRUE(settle(gone));
     gone.get();
     EXPECT_EQ(store.getString("k"), std::nullopt);

@@ -20,7 +20,7 @@ void reopenPreferences(std::optional<std::filesystem::path> folder);
 //
 // Opening, writing and removing run one after the other on that thread, in the order of the
 // calls, and each completes its Future as a new task on the UI thread. Reading is synchronous, from
-// memory; it gives the old value until a write has completed. UI thread only.
+// memory; it gives the old value until the write has replaced the file. UI thread only.
 class Preferences {
 public:
     Preferences(const Preferences&) = delete;
