@@ -126,7 +126,9 @@ TEST_F(PairingTest, MissingOrBogusTokensAreRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.authorization.value_or("(none)").substr(0, 30));
-        expectError(postToPairing(c.authorization, body), 401, c.text);
+        const HttpReply reply = postToPairing(c.authorization, body);
+        expectError(reply, 401, c.text);
+        EXPECT_EQ(reply.wwwAuthenticate, "Bearer");
     }
     // The code is still there for the right PC.
     EXPECT_EQ(pairWithCode(pc, code).status, 200);
@@ -156,6 +158,23 @@ TEST_F(PairingTest, OneCodePairsOnePcWhenTwoRace) {
     std::sort(statuses.begin(), statuses.end());
     EXPECT_EQ(statuses, (std::vector<int>{200, 410}));
     EXPECT_NE(store().get("pairings/" + a.uid).has_value(), store().get("pairings/" + b.uid).has_value());
+}
+
+TEST_F(PairingTest, AnUnreachableStoreIsUnavailableAndKeepsTheCodeOutOfTheLog) {
+    // The real authentication emulator, and nothing on port 1 for the store.
+    PairingService::Config config;
+    config.auth = backend().auth;
+    config.firestore = HostPort{"127.0.0.1", 1};
+    PairingService service(config);
+    for (int i = 0; i < 8; ++i) {
+        const PairingReply reply =
+            service.pair("Bearer " + pc.idToken, "application/json", R"({"code":"987654"})");
+        EXPECT_EQ(reply.status, 503) << "attempt " << i << ": an outage is no failed attempt";
+        EXPECT_EQ(reply.body, (nlohmann::json{{"error", kUnavailable}}));
+        EXPECT_THAT(reply.logNote, HasSubstr("98****"));
+        EXPECT_EQ(reply.logNote.find("987654"), std::string::npos) << reply.logNote;
+        EXPECT_EQ(reply.logNote.find(pc.idToken), std::string::npos);
+    }
 }
 
 TEST_F(PairingTest, OnlyPostOnTheRootIsServed) {

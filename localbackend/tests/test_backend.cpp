@@ -74,7 +74,8 @@ HttpReply postToPairing(const std::optional<std::string>& authorization, const s
     if (!result)
         throw std::runtime_error("no answer from the pairing service: " + httplib::to_string(result.error()));
     return HttpReply{result->status, result->get_header_value("Content-Type"),
-                     result->get_header_value("Retry-After"), result->body};
+                     result->get_header_value("Retry-After"), result->get_header_value("WWW-Authenticate"),
+                     result->body};
 }
 
 HttpReply pairWithCode(const User& pc, const std::string& code) {

@@ -38,6 +38,7 @@ struct HttpReply {
     int status = 0;
     std::string contentType;
     std::string retryAfter;
+    std::string wwwAuthenticate;
     std::string body;
     nlohmann::json json() const;
 };

@@ -6,8 +6,9 @@
 #include <stdexcept>
 
 #ifdef _WIN32
-#include <wincrypt.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <wincrypt.h>
 #endif
 
 namespace tw::backend::native::secret {

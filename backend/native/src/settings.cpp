@@ -3,8 +3,9 @@
 #include <cstdlib>
 
 #ifdef _WIN32
-#include <shlobj.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shlobj.h>
 #endif
 
 namespace tw::backend::native {

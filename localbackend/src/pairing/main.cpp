@@ -151,6 +151,8 @@ int main(int argc, char** argv) {
     server.Post("/", [&service](const httplib::Request& req, httplib::Response& res) {
         const PairingReply reply = service.pair(req.get_header_value("Authorization"),
                                                 req.get_header_value("Content-Type"), req.body);
+        if (reply.status == 401)
+            res.set_header("WWW-Authenticate", "Bearer");
         if (reply.retryAfterSeconds)
             res.set_header("Retry-After", std::to_string(*reply.retryAfterSeconds));
         sendJson(res, reply.status, reply.body);

@@ -48,6 +48,12 @@ bool isSixDigits(const std::string& code) {
            std::all_of(code.begin(), code.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
+std::string withoutCode(std::string text, const std::string& code) {
+    for (auto at = text.find(code); at != std::string::npos; at = text.find(code, at))
+        text.replace(at, code.size(), maskedCode(code));
+    return text;
+}
+
 } // namespace
 
 std::string maskedCode(std::string_view code) {
@@ -117,7 +123,10 @@ PairingReply PairingService::pair(std::string_view authorization, std::string_vi
         return reply;
     } catch (const std::exception& e) {
         limiter_.abandoned(*pcUser);
-        return failure(503, kUnavailable, "pc=" + *pcUser + ": document store failed: " + e.what());
+        // The store's messages name documents, and so the code: the log gets it masked.
+        return failure(503, kUnavailable,
+                       "pc=" + *pcUser + " code=" + maskedCode(code) +
+                           ": document store failed: " + withoutCode(e.what(), code));
     }
 }
 
