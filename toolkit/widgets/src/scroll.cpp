@@ -134,8 +134,6 @@ public:
     std::shared_ptr<ScrollController> controller;
     EdgeInsets padding;
 
-    void invalidateExtents() { extents_.assign(extents_.size(), NAN); }
-
     void paint(PaintContext& context, Offset offset) const override {
         context.pushClipRect(Rect::fromOffsetSize(offset, size_));
         paintChildren(context, offset);
@@ -291,7 +289,8 @@ protected:
         ++generation_;
         auto& list = static_cast<RenderListViewport&>(renderObject());
         list.manager = this;
-        list.invalidateExtents();
+        // Heights measured before stay as estimates until their rows are laid out again, so the
+        // scroll position keeps its rows.
         // Rows past the new end go at once; the others are rebuilt at the next layout.
         const int count = childCount();
         for (auto it = children_.begin(); it != children_.end();) {

@@ -52,6 +52,11 @@ TEST(ListView, BuildsOnlyTheRowsInViewOfFiveHundred) {
     EXPECT_TRUE(tester.findKey("row 0").empty());
     EXPECT_EQ(WidgetTester::rectOf(WidgetTester::only(tester.findKey("row 250"))).top, 0);
 
+    // The screen rebuilt (a new list widget): the same rows are built again, and only they.
+    built.rows.clear();
+    tester.pumpWidget(list(built, 500, controller));
+    EXPECT_EQ(built.rows, (std::set<int>{250, 251, 252, 253, 254, 255, 256, 257}));
+
     // The wheel scrolls, and the end is the end.
     tester.view().wheel(100, 100, 25);
     tester.pump();
