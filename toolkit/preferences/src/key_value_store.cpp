@@ -3,8 +3,10 @@
 #include "store_file.h"
 #include "tw/app_data_folder.h"
 #include "tw/errors.h"
+#include "tw/preferences_testing.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace tw {
 namespace {
@@ -24,10 +26,41 @@ KeyValueStore::KeyValueStore(std::filesystem::path folder)
     load();
 }
 
-KeyValueStore& KeyValueStore::shared() {
-    static KeyValueStore store(appDataFolder());
-    return store;
+namespace {
+
+// The process-wide store. Never destroyed: a background write may still be running while the
+// process ends, and the atomic replace makes cutting it short harmless.
+struct SharedStore {
+    std::mutex mutex;
+    std::unique_ptr<KeyValueStore> store;
+    std::optional<std::filesystem::path> folder;
+};
+
+SharedStore& sharedStore() {
+    static auto* shared = new SharedStore;
+    return *shared;
 }
+
+} // namespace
+
+KeyValueStore& KeyValueStore::shared() {
+    SharedStore& shared = sharedStore();
+    std::lock_guard lock(shared.mutex);
+    if (!shared.store)
+        shared.store = std::make_unique<KeyValueStore>(shared.folder ? *shared.folder : appDataFolder());
+    return *shared.store;
+}
+
+namespace testing {
+
+void reopenSharedKeyValueStore(std::optional<std::filesystem::path> folder) {
+    SharedStore& shared = sharedStore();
+    std::lock_guard lock(shared.mutex);
+    shared.store.reset();
+    shared.folder = std::move(folder);
+}
+
+} // namespace testing
 
 void KeyValueStore::load() {
     auto content = store_file::read(file_);

@@ -1,9 +1,7 @@
 #include "show_outcomes.h"
-#include "toast_standin.h"
+#include "tw/toast/standin.h"
 #include "tw/toast/toast_client.h"
 
-#include <dlfcn.h>
-#include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -17,46 +15,8 @@ using tw::toast::ToastError;
 const tw::toast::Identity identity{"Tidewink", "com.example.tidewinkdesk",
                                    "0f8fad5b-d9cb-469f-a165-70867728950e", std::nullopt};
 
-// The stand-in's own functions, from the very module the client loads.
-struct Standin {
-    Standin() {
-        auto path = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "libtoast_service.so";
-        module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!module)
-            throw std::runtime_error(dlerror());
-        reset = get<decltype(reset)>("toast_standin_reset");
-        setAnswer = get<decltype(setAnswer)>("toast_standin_set_initialize_answer");
-        setRefuse = get<decltype(setRefuse)>("toast_standin_set_refuse_shows");
-        setPaused = get<decltype(setPaused)>("toast_standin_set_paused");
-        waitFor = get<decltype(waitFor)>("toast_standin_wait_for_completions");
-        count = get<decltype(count)>("toast_standin_toast_count");
-        at = get<decltype(at)>("toast_standin_toast_at");
-        identityOf = get<decltype(identityOf)>("toast_standin_identity");
-        reset();
-    }
-    ~Standin() {
-        reset();
-        dlclose(module);
-    }
-    template <typename F>
-    F get(const char* name) {
-        return reinterpret_cast<F>(dlsym(module, name));
-    }
-
-    void* module;
-    decltype(&toast_standin_reset) reset;
-    decltype(&toast_standin_set_initialize_answer) setAnswer;
-    decltype(&toast_standin_set_refuse_shows) setRefuse;
-    decltype(&toast_standin_set_paused) setPaused;
-    decltype(&toast_standin_wait_for_completions) waitFor;
-    decltype(&toast_standin_toast_count) count;
-    decltype(&toast_standin_toast_at) at;
-    decltype(&toast_standin_identity) identityOf;
-};
-
-std::string text(ToastServiceText t) {
-    return std::string(t.data ? t.data : "", t.size);
-}
+using tw::toast::testing::Standin;
+using tw::toast::testing::text;
 
 class ToastClientTest : public testing::Test {
 protected:
@@ -91,16 +51,9 @@ TEST_F(ToastClientTest, ToastsAreHandedOverInCallOrderWithoutBlockingTheCaller) 
     ASSERT_TRUE(outcomes.waitFor(toasts.size()));
 
     ASSERT_EQ(standin.count(), toasts.size());
-    for (size_t i = 0; i < toasts.size(); ++i) {
-        ToastStandinRecord record{};
-        ASSERT_TRUE(standin.at(i, &record));
-        EXPECT_EQ(record.id, toasts[i].id);
-        EXPECT_EQ(text(record.title), toasts[i].title);
-        EXPECT_EQ(record.has_body != 0, toasts[i].body.has_value());
-        if (toasts[i].body) {
-            EXPECT_EQ(text(record.body), *toasts[i].body);
-        }
-    }
+    for (size_t i = 0; i < toasts.size(); ++i)
+        EXPECT_EQ(standin.toast(i),
+                  (tw::toast::testing::RecordedToast{toasts[i].id, toasts[i].title, toasts[i].body}));
     EXPECT_THAT(outcomes.tags, testing::ElementsAre(0, 1, 2, 3));
     for (size_t i = 0; i < toasts.size(); ++i) {
         EXPECT_EQ(outcomes.errors[i], nullptr);

@@ -28,6 +28,10 @@ TOAST_SERVICE_API void TOAST_SERVICE_CALL toast_standin_reset(void);
 /* 0: the next initialisations answer no. */
 TOAST_SERVICE_API void TOAST_SERVICE_CALL toast_standin_set_initialize_answer(int yes);
 
+/* Non-zero: the next initialisations fail with TOAST_SERVICE_INTERNAL_ERROR, an error rather than
+ * a no. */
+TOAST_SERVICE_API void TOAST_SERVICE_CALL toast_standin_set_initialize_failure(int fail);
+
 /* Non-zero: toasts are refused (completed with TOAST_SERVICE_REFUSED) and not recorded. */
 TOAST_SERVICE_API void TOAST_SERVICE_CALL toast_standin_set_refuse_shows(int refuse);
 

@@ -19,6 +19,8 @@ class StandinBackend final : public Backend {
 public:
     Outcome initialize(const Identity& identity) override {
         std::unique_lock lock(mutex_);
+        if (failInitialize_)
+            return {TOAST_SERVICE_INTERNAL_ERROR, "The stand-in was told to fail its initialisation"};
         if (!answerYes_)
             return {TOAST_SERVICE_DECLINED, "The stand-in was told to answer no"};
         identities_.push_back(identity);
@@ -60,12 +62,16 @@ public:
         records_.clear();
         identities_.clear();
         answerYes_ = true;
+        failInitialize_ = false;
         refuse_ = false;
         completions_ = 0;
     }
 
     void setAnswer(bool yes) {
         locked([&] { answerYes_ = yes; });
+    }
+    void setFailInitialize(bool fail) {
+        locked([&] { failInitialize_ = fail; });
     }
     void setRefuse(bool refuse) {
         locked([&] { refuse_ = refuse; });
@@ -156,6 +162,7 @@ private:
     bool stopping_ = false;
     bool paused_ = false;
     bool answerYes_ = true;
+    bool failInitialize_ = false;
     bool refuse_ = false;
     size_t completions_ = 0;
 };
@@ -183,6 +190,9 @@ TOAST_SERVICE_API void TOAST_SERVICE_CALL toast_standin_reset(void) {
 }
 TOAST_SERVICE_API void TOAST_SERVICE_CALL toast_standin_set_initialize_answer(int yes) {
     standin().setAnswer(yes != 0);
+}
+TOAST_SERVICE_API void TOAST_SERVICE_CALL toast_standin_set_initialize_failure(int fail) {
+    standin().setFailInitialize(fail != 0);
 }
 TOAST_SERVICE_API void TOAST_SERVICE_CALL toast_standin_set_refuse_shows(int refuse) {
     standin().setRefuse(refuse != 0);
