@@ -1,5 +1,7 @@
 #include "tw/headless/headless_engine.h"
 
+#include "tw/async/ui.h"
+
 namespace tw::headless {
 
 NativeReply& NativeReply::operator=(NativeReply&& other) noexcept {
@@ -28,7 +30,11 @@ HeadlessEngine::HeadlessEngine() : clock_(std::make_shared<engine::ManualClock>(
                                                                        }});
 }
 
-HeadlessEngine::~HeadlessEngine() = default;
+HeadlessEngine::~HeadlessEngine() {
+    // The toolkit runs in this process: a binding to this engine's table must not outlive it.
+    if (ui::api() == api())
+        ui::unbind();
+}
 
 void HeadlessEngine::wake() {
     // Runs under the task queue's lock: only signal.
