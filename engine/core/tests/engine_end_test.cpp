@@ -3,8 +3,9 @@
 #include "tw/headless/headless_engine.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <gtest/gtest.h>
-#include <latch>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -12,6 +13,26 @@
 using tw::headless::HeadlessEngine;
 
 namespace {
+
+// A count-down latch on a condition variable (MinGW's std::latch can miss its wake-up).
+class Latch {
+public:
+    explicit Latch(int count) : count_(count) {}
+    void countDown() {
+        std::lock_guard lock(mutex_);
+        if (--count_ <= 0)
+            zero_.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        zero_.wait(lock, [this] { return count_ <= 0; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable zero_;
+    int count_;
+};
 
 // Counts what the engine did with the tasks handed to it, and on which thread it released them.
 struct Tally {
@@ -42,8 +63,8 @@ struct Copied {
 
 TEST(EngineEnd, AWorkerThatPostsAfterTheEngineEndedIsRefusedAndItsTaskReleasedOnce) {
     std::optional<HeadlessEngine> headless(std::in_place);
-    std::latch copied(1);
-    std::latch ended(1);
+    Latch copied(1);
+    Latch ended(1);
     Tally viaTable;
     Tally viaPlugin;
     TwStatus tableStatus = TW_STATUS_OK;
@@ -53,7 +74,7 @@ TEST(EngineEnd, AWorkerThatPostsAfterTheEngineEndedIsRefusedAndItsTaskReleasedOn
     std::thread worker([&, api = headless->api()] {
         viaTable.releaser = viaPlugin.releaser = std::this_thread::get_id();
         const Copied table(api);
-        copied.count_down();
+        copied.countDown();
         ended.wait();
         tableStatus = table.postTask(table.engine, viaTable.task(), 0);
         pluginStatus = TwEnginePostTask(table.engine, viaPlugin.task(), 0);
@@ -68,7 +89,7 @@ TEST(EngineEnd, AWorkerThatPostsAfterTheEngineEndedIsRefusedAndItsTaskReleasedOn
     copied.wait();
     TwEngine* handle = headless->engine().handle();
     headless.reset();
-    ended.count_down();
+    ended.countDown();
     worker.join();
 
     EXPECT_EQ(tableStatus, TW_STATUS_SHUT_DOWN);
@@ -100,8 +121,8 @@ TEST(EngineEnd, ManyWorkersPostingWhileTheEngineEndsAreRefusedCleanly) {
     for (int round = 0; round < kRounds; ++round) {
         std::optional<HeadlessEngine> headless(std::in_place);
         const Copied table(headless->api());
-        std::latch posted(kWorkers);
-        std::latch go(1);
+        Latch posted(kWorkers);
+        Latch go(1);
         Counters counters;
         std::atomic<int> attempts{0};
         std::atomic<int> refused{0};
@@ -120,7 +141,7 @@ TEST(EngineEnd, ManyWorkersPostingWhileTheEngineEndsAreRefusedCleanly) {
                     if (clock != TW_STATUS_OK && clock != TW_STATUS_SHUT_DOWN)
                         ++otherStatus;
                     if (i == kFirst - 1) {
-                        posted.count_down();
+                        posted.countDown();
                         go.wait();
                     }
                     if (status == TW_STATUS_OK)
@@ -130,7 +151,7 @@ TEST(EngineEnd, ManyWorkersPostingWhileTheEngineEndsAreRefusedCleanly) {
                     else
                         ++otherStatus;
                     if (i < kFirst - 1)
-                        posted.count_down(); // refused too early: fails below instead of hanging
+                        posted.countDown(); // refused too early: fails below instead of hanging
                     break;
                 }
             });
@@ -138,7 +159,7 @@ TEST(EngineEnd, ManyWorkersPostingWhileTheEngineEndsAreRefusedCleanly) {
         posted.wait();
         headless->runUntilIdle();
         const int ranBeforeTheEnd = counters.runs.load();
-        go.count_down();
+        go.countDown();
         headless.reset();
         for (auto& worker : workers)
             worker.join();

@@ -3,9 +3,10 @@
 #include "tw/errors.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <latch>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -105,7 +106,10 @@ TEST(UiBindingAfterTheEngine, WorkersPostingWhileTheEngineEndsAndUnbinds) {
     for (int round = 0; round < kRounds; ++round) {
         std::optional<tw::headless::HeadlessEngine> headless(std::in_place);
         ASSERT_EQ(tw::ui::bind(headless->api()), TW_STATUS_OK);
-        std::latch posting(kWorkers);
+        std::atomic<int> started{0};
+        std::mutex goMutex;
+        std::condition_variable goChanged;
+        bool go = false;
         std::atomic<int> attempts{0};
         std::atomic<int> destroyed{0};
         std::atomic<int> refused{0};
@@ -114,9 +118,13 @@ TEST(UiBindingAfterTheEngine, WorkersPostingWhileTheEngineEndsAndUnbinds) {
             workers.emplace_back([&] {
                 for (bool first = true;; first = false) {
                     ++attempts;
-                    const bool posted = tw::postToUiThread([guard = Dropped(destroyed)] {});
                     if (first)
-                        posting.count_down();
+                        ++started; // before the post, whose wake-up lets the UI thread see it
+                    const bool posted = tw::postToUiThread([guard = Dropped(destroyed)] {});
+                    if (first) {
+                        std::unique_lock lock(goMutex);
+                        goChanged.wait(lock, [&] { return go; });
+                    }
                     if (!posted) {
                         ++refused;
                         break;
@@ -124,10 +132,17 @@ TEST(UiBindingAfterTheEngine, WorkersPostingWhileTheEngineEndsAndUnbinds) {
                 }
             });
         }
-        posting.wait();
+        // The first posts wake the engine; the workers then hold still until the end begins.
+        const bool allStarted = headless->runUntil([&] { return started == kWorkers; });
+        {
+            std::lock_guard lock(goMutex);
+            go = true;
+        }
+        goChanged.notify_all();
         headless.reset();
         for (auto& worker : workers)
             worker.join();
+        ASSERT_TRUE(allStarted) << "round " << round;
         ASSERT_EQ(refused, kWorkers) << "round " << round;
         ASSERT_EQ(destroyed, attempts) << "round " << round;
         ASSERT_EQ(tw::ui::api(), nullptr) << "round " << round;
