@@ -24,7 +24,8 @@ class FirestoreServiceTest : public ::testing::Test {
 protected:
     FirestoreServiceTest() {
         EXPECT_EQ(tw::ui::bind(headless.api()), TW_STATUS_OK);
-        previous_ = tw::setUncaughtErrorHandler([this](std::exception_ptr e) { uncaught.push_back(tw::describeError(e)); });
+        previous_ = tw::setUncaughtErrorHandler(
+            [this](std::exception_ptr e) { uncaught.push_back(tw::describeError(e)); });
         tw::backend::bridges::overrideClientSettings(testSettings(folder.path()));
         RegisterDocumentStorePlugin(headless.obtainRegistrar("DocumentStorePlugin"));
         RegisterBackendAuthPlugin(headless.obtainRegistrar("BackendAuthPlugin"));
@@ -59,7 +60,9 @@ protected:
             [this](std::exception_ptr error) { errors.push_back(error); }));
     }
 
-    bool until(const std::function<bool()>& done) { return headless.runUntil(done, std::chrono::seconds(30)); }
+    bool until(const std::function<bool()>& done) {
+        return headless.runUntil(done, std::chrono::seconds(30));
+    }
 
     static std::vector<std::string> idsOf(const std::vector<HookEvent>& events) {
         std::vector<std::string> ids;

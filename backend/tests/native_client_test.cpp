@@ -6,11 +6,10 @@
 #include "tw/backend/testing/fault_proxy.h"
 #include "tw/backend/testing/local_backend.h"
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include <atomic>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <thread>
 
@@ -75,15 +74,19 @@ protected:
     }
 
     std::unique_ptr<BackendApp> makeApp() {
-        native::ClientSettings settings = testSettings(folder.path(), authProxy.hostPort(), storeProxy.hostPort());
+        native::ClientSettings settings =
+            testSettings(folder.path(), authProxy.hostPort(), storeProxy.hostPort());
         settings.requestTimeout = requestTimeout;
-        settings.wallClock = [this] { return std::chrono::system_clock::now() + clockOffset.load(); };
+        settings.wallClock = [this] {
+            return std::chrono::system_clock::now() + clockOffset.load();
+        };
         return std::make_unique<BackendApp>(testOptions(), settings);
     }
 
     std::unique_ptr<native::QueryListener> listen(Recorder& recorder, const std::string& user) {
         return app->listen(
-            eventsOf(user), [&recorder](const auto& documents, bool fromCache) { recorder.onSnapshot(documents, fromCache); },
+            eventsOf(user),
+            [&recorder](const auto& documents, bool fromCache) { recorder.onSnapshot(documents, fromCache); },
             [&recorder](const native::BackendError& error) { recorder.onError(error); });
     }
 
@@ -91,7 +94,8 @@ protected:
     std::vector<std::string> backendIds(const std::string& user) {
         const native::ClientSettings settings = testSettings(folder.path(), authProxy.hostPort());
         const native::Endpoints endpoints = native::Endpoints::resolve(testOptions(), settings);
-        native::DocumentStoreClient direct(endpoints, settings, std::make_shared<native::AuthClient>(endpoints, settings));
+        native::DocumentStoreClient direct(endpoints, settings,
+                                           std::make_shared<native::AuthClient>(endpoints, settings));
         std::vector<std::string> ids;
         for (const StoredDocument& stored : direct.runQuery(toStructuredQuery(eventsOf(user))))
             ids.push_back(stored.document.id);
@@ -155,10 +159,11 @@ TEST_F(NativeClientTest, DeliversTheNewest500NewestFirstAndNothingOfOthers) {
     auto event = [&](const std::string& user, std::optional<int> second) {
         nlohmann::json fields = {{"userId", {{"stringValue", user}}}, {"title", {{"stringValue", "e"}}}};
         if (second)
-            fields["timestamp"] = {{"timestampValue", "2024-01-01T00:" + std::to_string(10 + *second / 60) + ":" +
-                                                          (*second % 60 < 10 ? "0" : "") + std::to_string(*second % 60) +
-                                                          "Z"}};
-        writes.push_back({{"update", {{"name", store.documentName("events/" + uniqueId("e"))}, {"fields", fields}}}});
+            fields["timestamp"] = {{"timestampValue", "2024-01-01T00:" + std::to_string(10 + *second / 60) +
+                                                          ":" + (*second % 60 < 10 ? "0" : "") +
+                                                          std::to_string(*second % 60) + "Z"}};
+        writes.push_back(
+            {{"update", {{"name", store.documentName("events/" + uniqueId("e"))}, {"fields", fields}}}});
     };
     for (int second = 0; second < 505; ++second)
         event(phoneUser, second);

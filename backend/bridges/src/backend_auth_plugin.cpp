@@ -10,7 +10,8 @@ using nlohmann::json;
 std::shared_ptr<native::BackendApp> requireApp(bridges::BridgeState& state) {
     std::shared_ptr<native::BackendApp> app = state.app();
     if (!app)
-        throw bridges::BridgeError{std::string(protocol::noAppCode), "The default app has not been initialised."};
+        throw bridges::BridgeError{std::string(protocol::noAppCode),
+                                   "The default app has not been initialised."};
     return app;
 }
 
@@ -35,7 +36,8 @@ void handle(bridges::BridgeState& state, const tw::native::MethodCall& call, tw:
         const json& args = call.args;
         if (!args.is_object() || !args.value("uid", json()).is_string() ||
             !args.value("forceRefresh", json()).is_boolean()) {
-            reply.error(protocol::invalidArgumentCode, "getIdToken needs {\"uid\": text, \"forceRefresh\": boolean}.");
+            reply.error(protocol::invalidArgumentCode,
+                        "getIdToken needs {\"uid\": text, \"forceRefresh\": boolean}.");
             return;
         }
         const std::string uid = args["uid"].get<std::string>();

@@ -16,7 +16,8 @@ void handle(bridges::BridgeState& state, const tw::native::MethodCall& call, tw:
     }
     BackendOptions options;
     try {
-        options = decodeOptions(call.args.is_object() ? call.args.value("options", nlohmann::json()) : nullptr);
+        options =
+            decodeOptions(call.args.is_object() ? call.args.value("options", nlohmann::json()) : nullptr);
     } catch (const std::exception& error) {
         reply.error(protocol::invalidArgumentCode, error.what());
         return;

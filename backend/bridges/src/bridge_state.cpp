@@ -1,7 +1,6 @@
 #include "bridge_state.h"
 
 #include "tw/backend/bridge_settings.h"
-
 #include "tw/backend/protocol.h"
 
 namespace tw::backend::bridges {
@@ -41,15 +40,15 @@ std::optional<BridgeState::Attached> BridgeState::attach(TwPluginRegistrar* regi
     return Attached{forEngine(engine), messenger};
 }
 
-void BridgeState::registerMethods(TwPluginRegistrar* registrar, std::string_view channel, MethodHandler handler) {
+void BridgeState::registerMethods(TwPluginRegistrar* registrar, std::string_view channel,
+                                  MethodHandler handler) {
     std::optional<Attached> attached = attach(registrar);
     if (!attached)
         return;
-    tw::native::setMethodHandler(attached->messenger, channel,
-                                 [state = attached->state, handler = std::move(handler)](
-                                     const tw::native::MethodCall& call, tw::native::Reply& reply) {
-                                     handler(*state, call, reply);
-                                 });
+    tw::native::setMethodHandler(
+        attached->messenger, channel,
+        [state = attached->state, handler = std::move(handler)](
+            const tw::native::MethodCall& call, tw::native::Reply& reply) { handler(*state, call, reply); });
 }
 
 BridgeState::BridgeState() : worker_([this] { work(); }) {}

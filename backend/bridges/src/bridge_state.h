@@ -40,8 +40,10 @@ public:
     static std::optional<Attached> attach(TwPluginRegistrar* registrar);
 
     // Sets `handler` as the method handler of `channel`, holding the state. UI thread.
-    using MethodHandler = std::function<void(BridgeState&, const tw::native::MethodCall&, tw::native::Reply&)>;
-    static void registerMethods(TwPluginRegistrar* registrar, std::string_view channel, MethodHandler handler);
+    using MethodHandler =
+        std::function<void(BridgeState&, const tw::native::MethodCall&, tw::native::Reply&)>;
+    static void registerMethods(TwPluginRegistrar* registrar, std::string_view channel,
+                                MethodHandler handler);
 
     BridgeState();
     ~BridgeState();

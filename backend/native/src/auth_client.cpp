@@ -75,8 +75,9 @@ std::optional<std::string> AuthClient::currentUid() const {
 }
 
 std::string AuthClient::signInAnonymously() {
-    const tw::http::Response response = post(authService, endpoints_.signUpUrl, "application/json",
-                                             R"({"returnSecureToken":true})", nullptr, settings_.requestTimeout);
+    const tw::http::Response response =
+        post(authService, endpoints_.signUpUrl, "application/json", R"({"returnSecureToken":true})", nullptr,
+             settings_.requestTimeout);
     const json answer = answerOf(response);
     Session session{textOf(answer, "localId"), textOf(answer, "refreshToken"), textOf(answer, "idToken"),
                     settings_.now() + lifetimeOf(answer, "expiresIn")};
@@ -130,11 +131,11 @@ std::optional<std::string> AuthClient::idToken(bool forceRefresh) {
     std::optional<Session> renewed;
     try {
         const tw::http::Response response =
-            post(authService, endpoints_.tokenUrl, "application/x-www-form-urlencoded", formBody(refreshToken),
-                 nullptr, settings_.requestTimeout);
+            post(authService, endpoints_.tokenUrl, "application/x-www-form-urlencoded",
+                 formBody(refreshToken), nullptr, settings_.requestTimeout);
         const json answer = answerOf(response);
-        renewed = Session{textOf(answer, "user_id"), textOf(answer, "refresh_token"), textOf(answer, "id_token"),
-                          settings_.now() + lifetimeOf(answer, "expires_in")};
+        renewed = Session{textOf(answer, "user_id"), textOf(answer, "refresh_token"),
+                          textOf(answer, "id_token"), settings_.now() + lifetimeOf(answer, "expires_in")};
     } catch (...) {
         failure = std::current_exception();
     }
@@ -158,10 +159,9 @@ std::optional<std::string> AuthClient::idToken(bool forceRefresh) {
         // The kept file paired one user's id with another's token: trust neither.
         if (sameSession)
             signOutLocked();
-        lastRenewalError_ = std::make_exception_ptr(
-            BackendError(authService, "user-mismatch",
-                         "The kept user's token belongs to another user; the user was signed out.",
-                         Severity::Permanent));
+        lastRenewalError_ = std::make_exception_ptr(BackendError(
+            authService, "user-mismatch",
+            "The kept user's token belongs to another user; the user was signed out.", Severity::Permanent));
     } else if (sameSession) {
         const bool rotated = renewed->refreshToken != session_->refreshToken;
         session_ = *renewed;

@@ -38,16 +38,26 @@ BackendError::Severity authSeverity(std::string_view code, int httpStatus) {
 
 std::string statusName(int httpStatus) {
     switch (httpStatus) {
-    case 400: return "INVALID_ARGUMENT";
-    case 401: return "UNAUTHENTICATED";
-    case 403: return "PERMISSION_DENIED";
-    case 404: return "NOT_FOUND";
-    case 409: return "ABORTED";
-    case 429: return "RESOURCE_EXHAUSTED";
-    case 501: return "UNIMPLEMENTED";
-    case 503: return "UNAVAILABLE";
-    case 504: return "DEADLINE_EXCEEDED";
-    default: return httpStatus >= 500 ? "INTERNAL" : "UNKNOWN";
+    case 400:
+        return "INVALID_ARGUMENT";
+    case 401:
+        return "UNAUTHENTICATED";
+    case 403:
+        return "PERMISSION_DENIED";
+    case 404:
+        return "NOT_FOUND";
+    case 409:
+        return "ABORTED";
+    case 429:
+        return "RESOURCE_EXHAUSTED";
+    case 501:
+        return "UNIMPLEMENTED";
+    case 503:
+        return "UNAVAILABLE";
+    case 504:
+        return "DEADLINE_EXCEEDED";
+    default:
+        return httpStatus >= 500 ? "INTERNAL" : "UNKNOWN";
     }
 }
 
@@ -114,7 +124,8 @@ BackendError errorFromResponse(BackendError::Service service, int httpStatus, st
 }
 
 BackendError errorFromTransport(BackendError::Service service, const std::exception& failure) {
-    return BackendError(service, service == BackendError::Service::Auth ? "network-request-failed" : "unavailable",
+    return BackendError(service,
+                        service == BackendError::Service::Auth ? "network-request-failed" : "unavailable",
                         failure.what(), BackendError::Severity::Transient);
 }
 

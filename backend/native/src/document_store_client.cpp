@@ -37,8 +37,8 @@ json DocumentStoreClient::call(const char* method, const json& body) {
     const std::string text = body.dump();
     for (int attempt = 0;; ++attempt) {
         const std::optional<std::string> token = auth_->idToken(attempt > 0);
-        const tw::http::Response response =
-            post(storeService, url, "application/json", text, token ? &*token : nullptr, settings_.requestTimeout);
+        const tw::http::Response response = post(storeService, url, "application/json", text,
+                                                 token ? &*token : nullptr, settings_.requestTimeout);
         if (response.status != 200) {
             BackendError error = errorFromResponse(storeService, response.status, response.body);
             if (error.severity() == Severity::Unauthenticated && attempt == 0 && token)
@@ -79,9 +79,11 @@ std::vector<StoredDocument> DocumentStoreClient::runQuery(const json& structured
 }
 
 std::int64_t DocumentStoreClient::count(const json& structuredQuery, std::int64_t upTo) {
-    const json body = {{"structuredAggregationQuery",
-                        {{"structuredQuery", structuredQuery},
-                         {"aggregations", json::array({json{{"alias", "n"}, {"count", {{"upTo", std::to_string(upTo)}}}}})}}}};
+    const json body = {
+        {"structuredAggregationQuery",
+         {{"structuredQuery", structuredQuery},
+          {"aggregations",
+           json::array({json{{"alias", "n"}, {"count", {{"upTo", std::to_string(upTo)}}}}})}}}};
     const json answer = call("runAggregationQuery", body);
     for (const json& element : answer) {
         const json* value = nullptr;

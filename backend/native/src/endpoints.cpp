@@ -20,8 +20,8 @@ std::string emulatorBase(const std::string& hostPort, const char* variable, Back
         if (url.target != "/" || hostPort.find(':') == std::string::npos)
             throw tw::http::UrlError("Invalid URL: expected host:port");
     } catch (const tw::http::UrlError& error) {
-        throw invalid(service, std::string(variable) + " must be a loopback host:port (\"" + hostPort + "\"): " +
-                                   error.what());
+        throw invalid(service, std::string(variable) + " must be a loopback host:port (\"" + hostPort +
+                                   "\"): " + error.what());
     }
     return base;
 }
@@ -37,15 +37,15 @@ Endpoints Endpoints::resolve(const BackendOptions& options, const ClientSettings
     std::string identityBase = "https://identitytoolkit.googleapis.com";
     std::string tokenBase = "https://securetoken.googleapis.com";
     if (!settings.authEmulatorHost.empty()) {
-        const std::string base =
-            emulatorBase(settings.authEmulatorHost, "FIREBASE_AUTH_EMULATOR_HOST", BackendError::Service::Auth);
+        const std::string base = emulatorBase(settings.authEmulatorHost, "FIREBASE_AUTH_EMULATOR_HOST",
+                                              BackendError::Service::Auth);
         identityBase = base + "/identitytoolkit.googleapis.com";
         tokenBase = base + "/securetoken.googleapis.com";
     }
     std::string storeBase = "https://firestore.googleapis.com";
     if (!settings.firestoreEmulatorHost.empty())
-        storeBase =
-            emulatorBase(settings.firestoreEmulatorHost, "FIRESTORE_EMULATOR_HOST", BackendError::Service::Firestore);
+        storeBase = emulatorBase(settings.firestoreEmulatorHost, "FIRESTORE_EMULATOR_HOST",
+                                 BackendError::Service::Firestore);
 
     Endpoints endpoints;
     const std::string key = "?key=" + percentEncoded(options.apiKey);

@@ -50,7 +50,8 @@ std::optional<std::vector<StoredDocument>> QueryCache::load(const std::string& u
         const json stored = json::parse(*content, nullptr, false);
         if (!stored.is_object() || stored.value("version", 0) != formatVersion) {
             reason = "it is not a cached result";
-        } else if (stored.value("uid", json()) != json(uid) || stored.value("query", json()) != structuredQuery) {
+        } else if (stored.value("uid", json()) != json(uid) ||
+                   stored.value("query", json()) != structuredQuery) {
             // Another user's or another query's file under the same name: never shown, and left
             // for its owner.
             return std::nullopt;
@@ -75,7 +76,8 @@ void QueryCache::save(const std::string& uid, const json& structuredQuery,
                       const std::vector<StoredDocument>& documents) const {
     json list = json::array();
     for (const StoredDocument& stored : documents)
-        list.push_back(json{{"document", encodeDocument(stored.document)}, {"updateTime", stored.updateTime}});
+        list.push_back(
+            json{{"document", encodeDocument(stored.document)}, {"updateTime", stored.updateTime}});
     const json content = {
         {"version", formatVersion}, {"uid", uid}, {"query", structuredQuery}, {"documents", std::move(list)}};
     try {

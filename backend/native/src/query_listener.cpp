@@ -10,9 +10,10 @@ namespace {
 // Two results are the same when they hold the same versions of the same documents in the same
 // order: every write gives a document a new update time.
 bool sameVersions(const std::vector<StoredDocument>& a, const std::vector<StoredDocument>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const StoredDocument& x, const StoredDocument& y) {
-        return x.document.id == y.document.id && x.updateTime == y.updateTime;
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const StoredDocument& x, const StoredDocument& y) {
+                          return x.document.id == y.document.id && x.updateTime == y.updateTime;
+                      });
 }
 
 // The back-off after the n-th failure in a row: initial × 2^(n-1), at most the maximum, drawn
@@ -122,7 +123,8 @@ void QueryListener::run() {
     int failures = 0;
     while (true) {
         try {
-            const bool resync = !reference || std::chrono::steady_clock::now() - lastSync >= timing_.resyncInterval;
+            const bool resync =
+                !reference || std::chrono::steady_clock::now() - lastSync >= timing_.resyncInterval;
             // The probe comes before the read it stands for: a change after it shows in the next.
             Probe now = probe();
             if (resync || now != *reference) {

@@ -5,9 +5,8 @@
 #include "tw/backend/native/secret.h"
 #include "tw/backend/native/user_store.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <random>
 
 namespace tw::backend::native {
@@ -16,7 +15,8 @@ namespace {
 class UserStoreTest : public ::testing::Test {
 protected:
     UserStoreTest() {
-        folder = std::filesystem::temp_directory_path() / ("tw-user-store-" + std::to_string(std::random_device{}()));
+        folder = std::filesystem::temp_directory_path() /
+                 ("tw-user-store-" + std::to_string(std::random_device{}()));
     }
     ~UserStoreTest() override {
         std::error_code ignored;
@@ -51,7 +51,8 @@ TEST_F(UserStoreTest, DropsADamagedFileWithOneLine) {
     };
     for (const std::string& content : damaged) {
         files::writePrivateFile(store.file(), content);
-        const bool dpapiOnlyCase = content.find("file-permissions") != std::string::npos && !secret::encrypts();
+        const bool dpapiOnlyCase =
+            content.find("file-permissions") != std::string::npos && !secret::encrypts();
         if (dpapiOnlyCase)
             continue; // natively that file is a valid user
         ::testing::internal::CaptureStderr();
@@ -76,16 +77,16 @@ TEST(BackendError, ReadsBothErrorBodyShapes) {
         {Service::Auth, 400,
          R"({"error":{"code":400,"message":"INVALID_REFRESH_TOKEN : bad","errors":[{"message":"INVALID_REFRESH_TOKEN"}]}})",
          "invalid-refresh-token", Severity::Permanent},
-        {Service::Auth, 400, R"({"error":{"code":400,"message":"ADMIN_ONLY_OPERATION"}})", "admin-only-operation",
-         Severity::Permanent},
+        {Service::Auth, 400, R"({"error":{"code":400,"message":"ADMIN_ONLY_OPERATION"}})",
+         "admin-only-operation", Severity::Permanent},
         {Service::Auth, 503, "<html>down</html>", "unavailable", Severity::Transient},
         {Service::Firestore, 403, R"({"error":{"code":403,"message":"denied","status":"PERMISSION_DENIED"}})",
          "permission-denied", Severity::Permanent},
         {Service::Firestore, 400,
          R"([{"error":{"code":400,"message":"The query requires an index","status":"FAILED_PRECONDITION"}}])",
          "failed-precondition", Severity::Permanent},
-        {Service::Firestore, 503, R"({"error":{"code":503,"message":"x","status":"UNAVAILABLE"}})", "unavailable",
-         Severity::Transient},
+        {Service::Firestore, 503, R"({"error":{"code":503,"message":"x","status":"UNAVAILABLE"}})",
+         "unavailable", Severity::Transient},
         {Service::Firestore, 429, "", "resource-exhausted", Severity::Transient},
         {Service::Firestore, 401, R"({"error":{"code":401,"message":"x","status":"UNAUTHENTICATED"}})",
          "unauthenticated", Severity::Unauthenticated},
@@ -95,8 +96,9 @@ TEST(BackendError, ReadsBothErrorBodyShapes) {
         EXPECT_EQ(error.code(), c.code) << c.body;
         EXPECT_EQ(error.severity(), c.severity) << c.body;
     }
-    EXPECT_STREQ(errorFromResponse(Service::Auth, 400, R"({"error":{"message":"USER_DISABLED : gone"}})").what(),
-                 "[auth/user-disabled] gone");
+    EXPECT_STREQ(
+        errorFromResponse(Service::Auth, 400, R"({"error":{"message":"USER_DISABLED : gone"}})").what(),
+        "[auth/user-disabled] gone");
 }
 
 } // namespace

@@ -14,9 +14,12 @@ struct Member {
 };
 
 constexpr Member members[] = {
-    {"apiKey", &BackendOptions::apiKey},       {"appId", &BackendOptions::appId},
-    {"messagingSenderId", &BackendOptions::messagingSenderId}, {"projectId", &BackendOptions::projectId},
-    {"authDomain", &BackendOptions::authDomain}, {"storageBucket", &BackendOptions::storageBucket},
+    {"apiKey", &BackendOptions::apiKey},
+    {"appId", &BackendOptions::appId},
+    {"messagingSenderId", &BackendOptions::messagingSenderId},
+    {"projectId", &BackendOptions::projectId},
+    {"authDomain", &BackendOptions::authDomain},
+    {"storageBucket", &BackendOptions::storageBucket},
 };
 
 } // namespace

@@ -15,7 +15,8 @@ bool isPlainIdentifier(std::string_view segment) {
     if (segment.empty() || (segment[0] >= '0' && segment[0] <= '9'))
         return false;
     for (char c : segment) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        const bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
         if (!plain)
             return false;
     }
@@ -24,8 +25,8 @@ bool isPlainIdentifier(std::string_view segment) {
 
 void check(const QuerySpec& query) {
     if (query.collection.empty() || query.collection.find('/') != std::string::npos)
-        throw FormatError("query: the collection must be one top-level collection id, not \"" + query.collection +
-                          "\"");
+        throw FormatError("query: the collection must be one top-level collection id, not \"" +
+                          query.collection + "\"");
     for (const EqualityFilter& filter : query.filters)
         if (filter.field.empty())
             throw FormatError("query: a filter names no field");
@@ -139,8 +140,8 @@ QuerySpec decodeQuerySpec(const json& in) {
         const json& descending = member(order, "descending", "an order");
         if (!descending.is_boolean())
             throw FormatError("query: an order's \"descending\" must be a boolean");
-        query.orders.push_back(FieldOrder{text(member(order, "field", "an order"), "an order's field"),
-                                          descending.get<bool>()});
+        query.orders.push_back(
+            FieldOrder{text(member(order, "field", "an order"), "an order's field"), descending.get<bool>()});
     }
     if (auto it = in.find("limit"); it != in.end() && !it->is_null()) {
         if (!it->is_number_integer())

@@ -70,8 +70,9 @@ TEST(Snapshot, RoundTripsWithTypedValues) {
         protocol::decodeSnapshot(json::parse(protocol::encodeSnapshot(documents, true).dump()));
     EXPECT_EQ(back.documents, documents);
     EXPECT_TRUE(back.fromCache);
-    EXPECT_THROW(protocol::decodeSnapshot(json::parse(R"({"documents": [{"fields": {}}], "fromCache": false})")),
-                 FormatError);
+    EXPECT_THROW(
+        protocol::decodeSnapshot(json::parse(R"({"documents": [{"fields": {}}], "fromCache": false})")),
+        FormatError);
     EXPECT_THROW(protocol::decodeSnapshot(json::parse(R"({"documents": []})")), FormatError);
 }
 

@@ -82,7 +82,8 @@ FaultProxy::FaultProxy(std::string upstream) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 64) != 0)
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener_, 64) != 0)
         throw std::runtime_error("FaultProxy: cannot listen");
     socklen_t size = sizeof address;
     getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
@@ -129,7 +130,8 @@ int FaultProxy::requests(const std::string& suffix) const {
     std::lock_guard lock(mutex_);
     int n = 0;
     for (const std::string& path : paths_)
-        if (path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
+        if (path.size() >= suffix.size() &&
+            path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
             ++n;
     return n;
 }
@@ -194,8 +196,9 @@ void FaultProxy::serve(int client) {
         }
     }
     if (fail) {
-        const std::string body = R"({"error":{"code":)" + std::to_string(status) +
-                                 R"(,"message":"The service is currently unavailable.","status":"UNAVAILABLE"}})";
+        const std::string body =
+            R"({"error":{"code":)" + std::to_string(status) +
+            R"(,"message":"The service is currently unavailable.","status":"UNAVAILABLE"}})";
         const std::string answer = "HTTP/1.1 " + std::to_string(status) +
                                    " Unavailable\r\nContent-Type: application/json\r\nContent-Length: " +
                                    std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;

@@ -21,8 +21,11 @@ tw::localbackend::PhoneApp& phone() {
 }
 
 BackendOptions testOptions() {
-    return BackendOptions{"AIzaSyTestKeyForTheLocalBackend000000000", "1:000000000000:web:0000000000000000000000",
-                          "000000000000", "tidewinkcloud", "tidewinkcloud.firebaseapp.com",
+    return BackendOptions{"AIzaSyTestKeyForTheLocalBackend000000000",
+                          "1:000000000000:web:0000000000000000000000",
+                          "000000000000",
+                          "tidewinkcloud",
+                          "tidewinkcloud.firebaseapp.com",
                           "tidewinkcloud.appspot.com"};
 }
 
@@ -30,7 +33,8 @@ native::ClientSettings testSettings(const std::filesystem::path& stateFolder, st
                                     std::string firestoreHost) {
     native::ClientSettings settings;
     settings.authEmulatorHost = authHost.empty() ? localBackend().auth.str() : std::move(authHost);
-    settings.firestoreEmulatorHost = firestoreHost.empty() ? localBackend().firestore.str() : std::move(firestoreHost);
+    settings.firestoreEmulatorHost =
+        firestoreHost.empty() ? localBackend().firestore.str() : std::move(firestoreHost);
     settings.stateDirectory = stateFolder;
     settings.timing.pollInterval = std::chrono::milliseconds(40);
     settings.timing.resyncInterval = std::chrono::hours(1);
@@ -61,7 +65,8 @@ void pair(const std::string& idToken, const std::string& phoneUser) {
 std::string writeEvent(const std::string& phoneUser, int secondsAfterBase, const std::string& title) {
     tw::localbackend::Fields fields;
     fields.setText("title", title).setText("type", "push");
-    fields.setTimestamp("timestamp", tw::localbackend::firestore::Timestamp{1700000000 + secondsAfterBase, 0});
+    fields.setTimestamp("timestamp",
+                        tw::localbackend::firestore::Timestamp{1700000000 + secondsAfterBase, 0});
     return phone().writeEvent(phoneUser, fields);
 }
 

@@ -28,12 +28,15 @@ HeadlessEngine::HeadlessEngine() : clock_(std::make_shared<engine::ManualClock>(
     engine_ = std::make_unique<engine::Engine>(engine::Engine::Options{clock_, [this] {
                                                                            wake();
                                                                        }});
+    view_ = std::make_unique<HeadlessView>(*engine_);
 }
 
+// The toolkit runs in this process: a binding to this engine's table must not outlive it. Then the
+// queue goes before the view: queued view callbacks point at it.
 HeadlessEngine::~HeadlessEngine() {
-    // The toolkit runs in this process: a binding to this engine's table must not outlive it.
     if (ui::api() == api())
         ui::unbind();
+    engine_->taskRunner().shutDown();
 }
 
 void HeadlessEngine::wake() {

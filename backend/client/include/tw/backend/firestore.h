@@ -16,7 +16,8 @@ namespace tw::backend {
 // data. Every snapshot is the whole result, never a difference.
 class QuerySnapshot {
 public:
-    QuerySnapshot(std::vector<Document> docs, bool fromCache) : docs_(std::move(docs)), fromCache_(fromCache) {}
+    QuerySnapshot(std::vector<Document> docs, bool fromCache)
+        : docs_(std::move(docs)), fromCache_(fromCache) {}
 
     const std::vector<Document>& docs() const noexcept { return docs_; }
     std::vector<Document>& docs() noexcept { return docs_; }
@@ -53,7 +54,8 @@ protected:
 
 class CollectionReference : public Query {
 public:
-    explicit CollectionReference(std::string path) : Query(QuerySpec{std::move(path), {}, {}, std::nullopt}) {}
+    explicit CollectionReference(std::string path)
+        : Query(QuerySpec{std::move(path), {}, {}, std::nullopt}) {}
 };
 
 class Firestore {

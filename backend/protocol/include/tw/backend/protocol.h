@@ -20,7 +20,7 @@ inline constexpr std::string_view authChannel = "tidewink/backend/auth";
 inline constexpr std::string_view firestoreChannel = "tidewink/backend/firestore";
 
 // The error codes of the bridges, beside those of the backend itself ("permission-denied", ...).
-inline constexpr std::string_view noAppCode = "no-app";             // initializeApp has not run
+inline constexpr std::string_view noAppCode = "no-app";               // initializeApp has not run
 inline constexpr std::string_view duplicateAppCode = "duplicate-app"; // initialised with other options
 inline constexpr std::string_view invalidArgumentCode = "invalid-argument";
 inline constexpr std::string_view noCurrentUserCode = "no-current-user";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tw/engine/engine.h"
+#include "tw/headless/headless_view.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -34,8 +35,8 @@ private:
 // UI thread.
 //
 // Native-side channel handlers set here are the tests' stand-ins for plug-ins and bridges; they
-// speak the same channels (real plug-ins register through obtainRegistrar()). Rendering frames to
-// PNG is added beside this class by the renderer, on the same engine().
+// speak the same channels (real plug-ins register through obtainRegistrar()). Frames, input, the
+// clipboard and text go through view() (HeadlessView), which fills the table's view and text entries.
 class HeadlessEngine {
 public:
     using NativeHandler = std::function<void(std::string message, NativeReply reply)>;
@@ -49,6 +50,7 @@ public:
     engine::Engine& engine() { return *engine_; }
     const TwEngineApi* api() { return &engine_->api(); }
     engine::ManualClock& clock() { return *clock_; }
+    HeadlessView& view() { return *view_; }
 
     // Runs the app's entry with the table and arguments, then the tasks it queued.
     TwStatus runApp(TwAppMainFn entry, std::vector<std::string> arguments = {});
@@ -87,6 +89,7 @@ private:
     std::condition_variable woken_;
     bool wakeSeen_ = false;
     std::unique_ptr<engine::Engine> engine_;
+    std::unique_ptr<HeadlessView> view_;
 };
 
 } // namespace tw::headless

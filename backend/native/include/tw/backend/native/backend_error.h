@@ -14,7 +14,8 @@ public:
     // Transient failures are retried by the listener; permanent ones end it.
     enum class Severity { Transient, Unauthenticated, Permanent };
 
-    BackendError(Service service, std::string code, std::string message, Severity severity, int httpStatus = 0);
+    BackendError(Service service, std::string code, std::string message, Severity severity,
+                 int httpStatus = 0);
 
     Service service() const noexcept { return service_; }
     // Lower case with dashes: "permission-denied", "failed-precondition", "invalid-refresh-token",

@@ -44,9 +44,9 @@ public:
     static constexpr std::int64_t probeCountLimit = 1000;
 
     // Starts the thread. The handlers run on it, one at a time. `cache` may be null.
-    QueryListener(QuerySpec query, std::shared_ptr<DocumentStoreClient> store, std::shared_ptr<AuthClient> auth,
-                  std::shared_ptr<QueryCache> cache, ListenerTiming timing, SnapshotHandler onSnapshot,
-                  ErrorHandler onError);
+    QueryListener(QuerySpec query, std::shared_ptr<DocumentStoreClient> store,
+                  std::shared_ptr<AuthClient> auth, std::shared_ptr<QueryCache> cache, ListenerTiming timing,
+                  SnapshotHandler onSnapshot, ErrorHandler onError);
     // Stops and waits for the thread, which may be inside a request.
     ~QueryListener();
     QueryListener(const QueryListener&) = delete;
