@@ -14,7 +14,11 @@
  *
  * Threads. The engine has one UI thread: the thread that runs its task queue (on Windows the
  * process's main thread, which runs the message loop). Functions say where they may be called from.
- * Those marked "any thread" take the task queue's lock and nothing else.
+ * Those marked "any thread" take the engine handle's and the task queue's locks and nothing else.
+ * Those marked "any time" may also be called while and after the engine ends: a TwEngine handle
+ * stays valid for the process's life, and refuses them with TW_STATUS_SHUT_DOWN once the engine
+ * ended. Everything else reached through the engine (messengers, registrars, the app's table)
+ * lives only as long as the engine.
  *
  * Message channels in one paragraph. A messenger is one side's endpoint of the engine's named
  * channels: the native side (plug-ins, bridges) has one, the app side has one. A side sets a handler
@@ -83,7 +87,7 @@ typedef struct TwTask {
  * [SECTION] Message channels
  * ------------------------------------------------------------------------------------------- */
 
-typedef struct TwEngine TwEngine;           /* one running engine; owned by its embedding */
+typedef struct TwEngine TwEngine;           /* one engine; the handle outlives it (see Threads) */
 typedef struct TwMessenger TwMessenger;     /* one side's channel endpoint; lives as long as its engine */
 typedef struct TwReplyHandle TwReplyHandle; /* the answer to one delivered message; see below */
 
@@ -153,8 +157,10 @@ TW_ENGINE_EXPORT TwStatus TwPluginRegistrarGetMessenger(TwPluginRegistrar* regis
 TW_ENGINE_EXPORT TwStatus TwPluginRegistrarGetEngine(TwPluginRegistrar* registrar, TwEngine** out_engine);
 
 /* Posts `task` to the engine's UI thread, to run after `delay_us` microseconds (0: as soon as
- * possible, after the tasks already queued). Any thread. For plug-ins whose worker threads must
- * hand work to the UI thread. */
+ * possible, after the tasks already queued). Any thread, any time: once the engine ended (also
+ * when it ends during the call) it returns TW_STATUS_SHUT_DOWN and `task.release` runs on the
+ * calling thread, never `task.run`. For plug-ins whose worker threads must hand work to the UI
+ * thread; they may keep the handle from TwPluginRegistrarGetEngine for that. */
 TW_ENGINE_EXPORT TwStatus TwEnginePostTask(TwEngine* engine, TwTask task, int64_t delay_us);
 
 #ifdef __cplusplus

@@ -37,20 +37,24 @@ extern "C" {
  * ------------------------------------------------------------------------------------------- */
 
 /* Filled by the engine, valid from the entry call until the engine ends; the app keeps the pointer
- * and never writes to it. Every function returns a status and never throws. */
+ * and never writes to it. Every function returns a status and never throws. Worker threads that
+ * may outlive the engine copy `engine`, `post_task` and `now` out of the table (the toolkit does
+ * so as it binds): those stay valid for the process's life, the table does not. */
 typedef struct TwEngineApi {
     uint32_t struct_size; /* sizeof(TwEngineApi) as the engine was built */
     uint32_t version;     /* TW_ENGINE_API_VERSION as the engine was built */
-    TwEngine* engine;     /* the first argument of the task and clock functions */
+    TwEngine* engine;     /* the first argument of the task and clock functions; outlives the engine */
 
     /* Tasks. Posts `task` to the UI thread, to run after `delay_us` microseconds of the engine's
      * clock (0: as soon as possible). Tasks run in the order of their due time, and tasks due at
      * the same time in the order they were posted. Any thread: this is the thread-safe post, and
-     * it wakes the UI thread's loop. */
+     * it wakes the UI thread's loop. Any time: once the engine ended it returns
+     * TW_STATUS_SHUT_DOWN and `task.release` runs on the calling thread, never `task.run`. */
     TwStatus (*post_task)(TwEngine* engine, TwTask task, int64_t delay_us);
 
     /* The clock. Monotonic microseconds since an arbitrary start, the time base of `post_task`'s
-     * delays. The headless embedding's clock moves only when a test advances it. Any thread. */
+     * delays. The headless embedding's clock moves only when a test advances it. Any thread, any
+     * time: TW_STATUS_SHUT_DOWN (and `*out_us` untouched) once the engine ended. */
     TwStatus (*now)(TwEngine* engine, int64_t* out_us);
 
     /* The app side of the message channels: the same functions as the plug-in face of

@@ -11,6 +11,7 @@ using tw::engine::Engine;
 using tw::engine::Messenger;
 using tw::engine::ReplyTarget;
 using tw::engine::Side;
+using tw::engine::TaskRunner;
 
 namespace {
 
@@ -33,22 +34,24 @@ private:
     TwTask task_;
 };
 
+// The "any thread" functions: they reach the engine only through its handle, which outlives it.
 TwStatus postTask(TwEngine* handle, TwTask task, int64_t delayUs) {
-    Engine* engine = Engine::from(handle);
-    if (!engine || !task.run) {
-        if (task.release)
-            task.release(task.user_data);
+    CTask owned(task); // released here unless the queue takes it
+    if (!handle || !task.run)
         return TW_STATUS_INVALID_ARGUMENT;
-    }
-    bool posted = engine->taskRunner().postDelayed(CTask(task), Clock::Duration(delayUs));
-    return posted ? TW_STATUS_OK : TW_STATUS_SHUT_DOWN;
+    std::shared_ptr<TaskRunner::Queue> queue = handle->queue();
+    if (!queue)
+        return TW_STATUS_SHUT_DOWN;
+    return queue->post(std::move(owned), Clock::Duration(delayUs)) ? TW_STATUS_OK : TW_STATUS_SHUT_DOWN;
 }
 
 TwStatus now(TwEngine* handle, int64_t* outUs) {
-    Engine* engine = Engine::from(handle);
-    if (!engine || !outUs)
+    if (!handle || !outUs)
         return TW_STATUS_INVALID_ARGUMENT;
-    *outUs = engine->clock().now().time_since_epoch().count();
+    std::shared_ptr<TaskRunner::Queue> queue = handle->queue();
+    if (!queue)
+        return TW_STATUS_SHUT_DOWN;
+    *outUs = queue->clock().now().time_since_epoch().count();
     return TW_STATUS_OK;
 }
 
@@ -118,7 +121,10 @@ TW_ENGINE_EXPORT TwStatus TwEngineObtainPluginRegistrar(TwEngine* engine, const 
                                                         TwPluginRegistrar** outRegistrar) {
     if (!engine || !pluginName || !outRegistrar)
         return TW_STATUS_INVALID_ARGUMENT;
-    *outRegistrar = Engine::from(engine)->obtainRegistrar(pluginName);
+    Engine* owner = Engine::from(engine);
+    if (!owner)
+        return TW_STATUS_SHUT_DOWN;
+    *outRegistrar = owner->obtainRegistrar(pluginName);
     return TW_STATUS_OK;
 }
 

@@ -1,5 +1,7 @@
 #include "tw/headless/headless_engine.h"
 
+#include "tw/async/ui.h"
+
 namespace tw::headless {
 
 NativeReply& NativeReply::operator=(NativeReply&& other) noexcept {
@@ -29,8 +31,11 @@ HeadlessEngine::HeadlessEngine() : clock_(std::make_shared<engine::ManualClock>(
     view_ = std::make_unique<HeadlessView>(*engine_);
 }
 
-// The queue goes before the view: queued view callbacks point at it.
+// The toolkit runs in this process: a binding to this engine's table must not outlive it. Then the
+// queue goes before the view: queued view callbacks point at it.
 HeadlessEngine::~HeadlessEngine() {
+    if (ui::api() == api())
+        ui::unbind();
     engine_->taskRunner().shutDown();
 }
 

@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -170,6 +171,33 @@ TEST_F(AsyncClient, TheProcessEndsWhileARequestWaitsForItsServer) {
             std::exit(0); // static destructors run with the worker still in its request
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// As the Win32 host ends: the engine goes while a request is still out. The toolkit is left bound
+// to a table that outlives the engine, or unbound by the engine's end.
+TEST(AsyncClientAfterTheEngine, ADroppedFutureWhoseWorkerFinishesAfterTheEngineEndedIsAbandoned) {
+    for (const bool leftBound : {true, false}) {
+        SCOPED_TRACE(leftBound ? "left bound" : "unbound by the engine");
+        Gate received;
+        Gate release;
+        TestServer server(answeringWhenReleased(received, release, httpResponse(200, {}, "late")));
+        std::optional<tw::headless::HeadlessEngine> headless(std::in_place);
+        const TwEngineApi kept = *headless->api();
+        ASSERT_EQ(tw::ui::bind(leftBound ? &kept : headless->api()), TW_STATUS_OK);
+        tw::unawaited(sendAsync(post(server.url(), "late")));
+        ASSERT_TRUE(received.wait());
+        headless.reset();
+        EXPECT_EQ(tw::ui::api(), leftBound ? &kept : nullptr);
+        release.open();
+
+        // No engine runs any more to wait on: poll the count, within a generous bound.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (detail::runningAsyncWorkers() != 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(detail::runningAsyncWorkers(), 0u) << "the worker did not finish";
+        EXPECT_EQ(server.requests().size(), 1u);
+        tw::ui::unbind();
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,8 +16,34 @@ namespace tw::engine {
 class Engine;
 }
 
+// The handle behind every TwEngine*: the table's `engine` and what plug-ins are given. Worker
+// threads copy it freely and nothing counts those copies, so it is never freed: it outlives its
+// engine and holds, until the engine ends, a reference to the task queue. "Any thread" functions
+// reach the queue only through queue(), and find it gone (TW_STATUS_SHUT_DOWN) once the engine
+// ended. A few dozen bytes per engine stay behind for the process's life.
 struct TwEngine {
-    tw::engine::Engine* owner;
+    TwEngine(tw::engine::Engine* engine, std::shared_ptr<tw::engine::TaskRunner::Queue> queue)
+        : owner(engine), queue_(std::move(queue)) {}
+
+    // Any thread. The running engine's task queue, or null once it ended.
+    std::shared_ptr<tw::engine::TaskRunner::Queue> queue() const {
+        std::lock_guard lock(mutex_);
+        return queue_;
+    }
+    // The engine ends: UI-thread functions see no owner, any-thread ones no queue. The queue itself
+    // goes with its last holder (a poster in its call, a reply handle).
+    void end() {
+        owner = nullptr;
+        std::lock_guard lock(mutex_);
+        queue_.reset();
+    }
+
+    tw::engine::Engine* owner; // UI thread only; null once the engine ended
+    TwEngine* nextKept = nullptr;
+
+private:
+    mutable std::mutex mutex_;
+    std::shared_ptr<tw::engine::TaskRunner::Queue> queue_;
 };
 
 struct TwPluginRegistrar {
@@ -42,8 +69,10 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
+    // The engine behind a handle: null for a null handle or one whose engine ended. UI thread.
     static Engine* from(TwEngine* handle) { return handle ? handle->owner : nullptr; }
-    TwEngine* handle() { return &handle_; }
+    // Valid for the process's life, also after this engine ended.
+    TwEngine* handle() { return handle_; }
 
     TaskRunner& taskRunner() { return runner_; }
     Messenger& messenger() { return messenger_; }
@@ -64,9 +93,9 @@ public:
     void* embeddingData() const { return embeddingData_; }
 
 private:
-    TwEngine handle_{this};
     std::shared_ptr<Clock> clock_;
     TaskRunner runner_;
+    TwEngine* handle_;
     Messenger messenger_;
     TwEngineApi api_{};
     std::map<std::string, std::unique_ptr<TwPluginRegistrar>, std::less<>> registrars_;

@@ -63,6 +63,7 @@ public:
         : clock_(std::move(clock)), wake_(std::move(wake)) {}
 
     bool post(UniqueFunction task, Clock::Duration delay);
+    const Clock& clock() const { return *clock_; }
     // Takes the next task due at `now`, if any; clears the wake flag.
     std::optional<UniqueFunction> takeDue();
     std::optional<Clock::TimePoint> nextDueTime() const;

@@ -13,9 +13,11 @@ namespace tw::ui {
 // before starting worker threads. Returns TW_STATUS_VERSION_MISMATCH for a table this toolkit was
 // not built for (it is then not kept).
 [[nodiscard]] TwStatus bind(const TwEngineApi* api);
-// Forgets the table (tests that end their engine).
+// Forgets the table (tests that end their engine; the headless engine does it as it ends). Any
+// thread. Once it returns no toolkit call reads the table; a post that copied the engine handle
+// just before still reaches that engine, or is refused if it ended.
 void unbind();
-// The bound table, or null.
+// The bound table, or null. Valid until its engine ends; UI thread.
 const TwEngineApi* api();
 
 // The engine's monotonic clock. Any thread. Throws std::logic_error when not bound.
@@ -27,8 +29,8 @@ namespace tw {
 
 // Runs `task` on the UI thread as a new task, after the tasks already queued. Safe from any thread:
 // this is how worker threads hand results back. An exception out of `task` goes to the report of
-// uncaught errors. False when the engine refused the task (unbound or shutting down); the task is
-// then destroyed unrun.
+// uncaught errors. False when the engine refused the task (unbound, or the engine ended, also when
+// it ended just now); the task is then destroyed unrun, on the calling thread.
 bool postToUiThread(UniqueFunction<void()> task);
 
 // The same, after `delay` of the engine's clock.
