@@ -7,7 +7,9 @@
 #include "tw/ui/text.h"
 #include "views/home_view.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -66,12 +68,13 @@ TEST_F(FormatTime, CutsTowardZeroAtEachUnitAndCallsTheFutureNow) {
 
 class EventTileTest : public FixedClock {
 protected:
-    void show(const HookEvent& e) {
-        tester.pumpWidget(
-            MaterialApp({.theme = ThemeData::fromSeed(0xFFE53935),
-                         .home = Align({.alignment = Alignment::topLeft(),
-                                        .child = Column({.mainAxisSize = MainAxisSize::min,
-                                                         .children = {tidewink::detail::eventTile(e)}})})}));
+    void show(const HookEvent& e, TextDirection direction = TextDirection::ltr) {
+        tester.pumpWidget(MaterialApp(
+            {.theme = ThemeData::fromSeed(0xFFE53935),
+             .home = Directionality(
+                 direction, Align({.alignment = Alignment::topLeft(),
+                                   .child = Column({.mainAxisSize = MainAxisSize::min,
+                                                    .children = {tidewink::detail::eventTile(e)}})}))}));
     }
     const RenderParagraph& paragraph(const std::string& text) {
         return dynamic_cast<const RenderParagraph&>(
@@ -108,6 +111,35 @@ TEST_F(EventTileTest, TakesItsTypeStyleByExactComparison) {
             const int want = int(255 - 0.12 * (255 - int((expected >> shift) & 0xFF)) + 0.5);
             EXPECT_NEAR(int((badge >> shift) & 0xFF), want, 2) << '"' << c.type << '"';
         }
+    }
+}
+
+TEST_F(EventTileTest, MirrorsTheListAndQuestionMarkGlyphsInRightToLeftText) {
+    // The badge spans device columns 16 to 49 and rows 10 to 43; its glyph is centred in it.
+    auto badge = [&] {
+        std::vector<uint32_t> pixels;
+        for (int y = 10; y < 44; ++y)
+            for (int x = 16; x < 50; ++x)
+                pixels.push_back(tester.view().pixelAt(x, y));
+        return pixels;
+    };
+    auto turned = [](std::vector<uint32_t> pixels) {
+        for (size_t row = 0; row < pixels.size(); row += 34)
+            std::reverse(pixels.begin() + ptrdiff_t(row), pixels.begin() + ptrdiff_t(row + 34));
+        return pixels;
+    };
+    struct Case {
+        const char* type;
+        bool mirrored;
+    };
+    for (const Case& c : {Case{"push", false}, {"feed", true}, {"widget", false}, {"webhook", true}}) {
+        const HookEvent e = event(c.type, "Titel", "", kNow);
+        show(e);
+        const std::vector<uint32_t> ltr = badge();
+        show(e, TextDirection::rtl);
+        const std::vector<uint32_t> rtl = badge();
+        ASSERT_NE(turned(ltr), ltr) << c.type << ": the glyph is not symmetric";
+        EXPECT_EQ(rtl, c.mirrored ? turned(ltr) : ltr) << c.type;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "tw/ui/basic.h"
 #include "tw/ui/text.h"
+#include "views/glyphs.h"
 #include "views/palette.h"
 
 #include <string>
@@ -33,12 +34,12 @@ struct TypeStyle {
 // the last row.
 TypeStyle typeStyleOf(const std::string& type) {
     if (type == "push")
-        return {0xFFE53935, {0xF002A, false}}; // notifications
+        return {0xFFE53935, glyphs::notifications};
     if (type == "feed")
-        return {0xFF1E88E5, {0xF85E, true}}; // list
+        return {0xFF1E88E5, glyphs::list};
     if (type == "widget")
-        return {0xFF8E24AA, {0xF02B9, false}}; // now_widgets
-    return {0xFF9E9E9E, {0xF7E4, true}};       // help_outline
+        return {0xFF8E24AA, glyphs::nowWidgets};
+    return {0xFF9E9E9E, glyphs::helpOutline};
 }
 
 // One event as a row of the home screen's list: the type badge, then the title with the relative

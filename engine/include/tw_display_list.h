@@ -3,7 +3,7 @@
  *
  * A display list is one contiguous byte buffer, little-endian throughout, made of 32-bit words:
  *
- *     header   4 bytes "TWDL", u16 version (TW_DL_VERSION), u16 flags (0)
+ *     header   4 bytes "TWDL", u16 version (TW_DL_VERSION or an earlier one, below), u16 flags (0)
  *     command  u16 opcode, u16 length of the whole command in 32-bit words (header word included),
  *              then the command's fields, each one word: f32 numbers, u32 integers and colours
  *     command  ...
@@ -44,7 +44,20 @@
  *   TW_DL_DRAW_PARAGRAPH  f32 x, y (top left of the paragraph box), u32 colour,
  *                         u32 paragraph id low word, u32 paragraph id high word (tw_paragraph_id)
  *   TW_DL_DRAW_GLYPH      f32 x, y (pen position on the baseline), f32 font size, u32 colour,
- *                         u32 font id (tw_font_resolve), u32 Unicode code point
+ *                         u32 font id (tw_font_resolve), u32 Unicode code point,
+ *                         u32 glyph flags (TW_DL_GLYPH_*; unknown bits refuse the list)
+ *
+ * TW_DL_GLYPH_MIRRORED draws the glyph mirrored left to right about the middle of its own box,
+ * the span from the pen to the pen plus the glyph's advance: the box stays where it is and only
+ * the glyph turns over (icons that point along the reading direction, in right-to-left text).
+ * Under the list's transform (positive scales only) that is the same as mirroring the device
+ * pixels about the box's middle, so a mirrored glyph is the exact mirror of the plain one
+ * wherever that middle falls on a whole or half device pixel. A glyph no font has is drawn as
+ * its hollow box, which mirrors onto itself.
+ *
+ * Versions: version 1 lists have no glyph flags field (TW_DL_DRAW_GLYPH is 7 words) and draw as
+ * they always did; version 2 (TW_DL_VERSION, what DisplayListWriter writes) adds it (8 words).
+ * Every other command is the same in both.
  *
  * Radii larger than their rectangle allows are scaled down together, as CSS does, and negative
  * radii count as 0. Rectangles with a negative width or height draw nothing.
@@ -55,7 +68,8 @@
 #include <stdint.h>
 
 #define TW_DL_MAGIC "TWDL"
-#define TW_DL_VERSION 1u
+#define TW_DL_VERSION 2u
+#define TW_DL_VERSION_MIN 1u
 #define TW_DL_HEADER_BYTES 8u
 #define TW_DL_MAX_DEPTH 256u
 
@@ -78,5 +92,9 @@ typedef enum tw_dl_opcode {
 } tw_dl_opcode;
 
 typedef enum tw_dl_cap { TW_DL_CAP_BUTT = 0, TW_DL_CAP_ROUND = 1 } tw_dl_cap;
+
+/* Bits of TW_DL_DRAW_GLYPH's flags field (version 2). */
+#define TW_DL_GLYPH_MIRRORED 0x1u
+#define TW_DL_GLYPH_KNOWN_FLAGS TW_DL_GLYPH_MIRRORED
 
 #endif

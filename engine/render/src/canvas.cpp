@@ -144,14 +144,28 @@ void Canvas::blendCoverage(const IRect& region, const uint8_t* coverage, int str
     }
 }
 
-void Canvas::blendMask(int x, int y, int w, int h, const uint8_t* mask, int maskStride, uint32_t argb) {
+void Canvas::blendMask(int x, int y, int w, int h, const uint8_t* mask, int maskStride, uint32_t argb,
+                       bool mirrored) {
     if (!drawable())
         return;
     IRect region = IRect{x, y, x + w, y + h}.intersect(m_state.clip.bounds);
     if (region.empty())
         return;
-    const uint8_t* first = mask + size_t(region.top - y) * size_t(maskStride) + (region.left - x);
-    blendCoverage(region, first, maskStride, premultiply(argb));
+    if (!mirrored) {
+        const uint8_t* first = mask + size_t(region.top - y) * size_t(maskStride) + (region.left - x);
+        blendCoverage(region, first, maskStride, premultiply(argb));
+        return;
+    }
+    // Turned over into the scratch coverage, so the cached bitmap serves both ways round.
+    const int rw = region.width();
+    m_coverage.resize(size_t(rw) * size_t(region.height()));
+    for (int row = region.top; row < region.bottom; ++row) {
+        const uint8_t* src = mask + size_t(row - y) * size_t(maskStride) + (x + w - 1 - region.left);
+        uint8_t* dst = m_coverage.data() + size_t(row - region.top) * size_t(rw);
+        for (int i = 0; i < rw; ++i)
+            dst[i] = *(src - i);
+    }
+    blendCoverage(region, m_coverage.data(), rw, premultiply(argb));
 }
 
 void Canvas::fillContours(const Contours& contours, uint32_t argb) {

@@ -48,8 +48,10 @@ public:
 
     // Fills device-space contours.
     void fillContours(const Contours& contours, uint32_t argb);
-    // Blends a coverage mask whose top-left pixel lands on device pixel (x, y).
-    void blendMask(int x, int y, int w, int h, const uint8_t* mask, int maskStride, uint32_t argb);
+    // Blends a coverage mask whose top-left pixel lands on device pixel (x, y); mirrored, its
+    // columns are taken right to left (the mask's last column lands on x).
+    void blendMask(int x, int y, int w, int h, const uint8_t* mask, int maskStride, uint32_t argb,
+                   bool mirrored = false);
     // Whether anything drawn now can show (not inside an invisible layer, clip not empty).
     bool drawable() const;
     IRect clipBounds() const { return m_state.clip.bounds; }

@@ -34,10 +34,15 @@ constexpr OpInfo kOps[] = {
     {TW_DL_STROKE_RRECT, "stroke_rrect", 11, 0x1FF, -1},
     {TW_DL_STROKE_ARC, "stroke_arc", 9, 0x3F, 6},
     {TW_DL_DRAW_PARAGRAPH, "draw_paragraph", 6, 0x3, -1},
-    {TW_DL_DRAW_GLYPH, "draw_glyph", 7, 0x7, -1},
+    {TW_DL_DRAW_GLYPH, "draw_glyph", 8, 0x7, -1},
 };
 
-const OpInfo* findOp(uint16_t opcode) {
+// Version 1 drew glyphs without the flags field; everything else is the same.
+constexpr OpInfo kGlyphV1 = {TW_DL_DRAW_GLYPH, "draw_glyph", 7, 0x7, -1};
+
+const OpInfo* findOp(uint16_t opcode, uint32_t version) {
+    if (opcode == TW_DL_DRAW_GLYPH && version < 2)
+        return &kGlyphV1;
     for (const OpInfo& op : kOps)
         if (op.opcode == opcode)
             return &op;
@@ -46,6 +51,10 @@ const OpInfo* findOp(uint16_t opcode) {
 
 uint32_t word(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+uint32_t listVersion(const uint8_t* data) {
+    return uint32_t(data[4]) | uint32_t(data[5]) << 8;
 }
 
 float number(const uint8_t* p) {
@@ -75,10 +84,10 @@ std::string validateDisplayList(const uint8_t* data, size_t size) {
         return "display list: null data";
     if (size < TW_DL_HEADER_BYTES || std::memcmp(data, TW_DL_MAGIC, 4) != 0)
         return "display list: missing the \"TWDL\" header";
-    uint32_t version = uint32_t(data[4]) | uint32_t(data[5]) << 8;
-    if (version != TW_DL_VERSION)
+    const uint32_t version = listVersion(data);
+    if (version < TW_DL_VERSION_MIN || version > TW_DL_VERSION)
         return "display list: version " + std::to_string(version) + " is not supported (expected " +
-               std::to_string(TW_DL_VERSION) + ")";
+               std::to_string(TW_DL_VERSION_MIN) + " to " + std::to_string(TW_DL_VERSION) + ")";
     if (size % 4 != 0)
         return "display list: size " + std::to_string(size) + " is not a multiple of 4";
     size_t depth = 0;
@@ -86,7 +95,7 @@ std::string validateDisplayList(const uint8_t* data, size_t size) {
         uint32_t header = word(data + offset);
         uint16_t opcode = uint16_t(header & 0xFFFF);
         uint16_t words = uint16_t(header >> 16);
-        const OpInfo* op = findOp(opcode);
+        const OpInfo* op = findOp(opcode, version);
         if (!op)
             return "display list: unknown opcode " + std::to_string(opcode) + at(offset);
         if (words != op->words)
@@ -104,6 +113,9 @@ std::string validateDisplayList(const uint8_t* data, size_t size) {
         if (opcode == TW_DL_DRAW_GLYPH && !(fields.f(2) >= 0 && fields.f(2) <= TW_TEXT_MAX_FONT_SIZE))
             return "display list: draw_glyph size " + std::to_string(fields.f(2)) + " is out of range" +
                    at(offset);
+        if (opcode == TW_DL_DRAW_GLYPH && words > 7 &&
+            (fields.u(6) & ~uint32_t(TW_DL_GLYPH_KNOWN_FLAGS)) != 0)
+            return "display list: draw_glyph has unknown flags " + std::to_string(fields.u(6)) + at(offset);
         if (opcode == TW_DL_SCALE && (fields.f(0) < 0 || fields.f(1) < 0))
             return "display list: scale by a negative factor" + at(offset);
         if (opcode == TW_DL_SAVE || opcode == TW_DL_SAVE_LAYER) {
@@ -121,6 +133,7 @@ std::string validateDisplayList(const uint8_t* data, size_t size) {
 }
 
 std::string playDisplayList(const uint8_t* data, size_t size, Canvas& canvas, EngineContext& context) {
+    const bool glyphFlags = listVersion(data) >= 2;
     std::string missing;
     auto skip = [&](const std::string& what) {
         if (!missing.empty())
@@ -186,7 +199,8 @@ std::string playDisplayList(const uint8_t* data, size_t size, Canvas& canvas, En
             if (!font)
                 skip("no font " + std::to_string(a.u(4)) + at(offset));
             else
-                drawGlyph(canvas, context.glyphs, *font, a.u(5), a.f(2), {a.f(0), a.f(1)}, a.u(3));
+                drawGlyph(canvas, context.glyphs, *font, a.u(5), a.f(2), {a.f(0), a.f(1)}, a.u(3),
+                          glyphFlags && (a.u(6) & TW_DL_GLYPH_MIRRORED) != 0);
             break;
         }
         default:

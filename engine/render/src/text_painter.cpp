@@ -18,10 +18,27 @@ void drawMissing(Canvas& canvas, float size, Point pen, uint32_t argb) {
         stroke, argb);
 }
 
+// Pens snap to a quarter pixel across and to whole pixels down, which keeps baselines crisp.
+struct SnappedPen {
+    float x;   // whole device pixels
+    int phase; // quarter pixels past x, 0..3
+};
+
+SnappedPen snapPen(float x) {
+    SnappedPen p{std::floor(x), 0};
+    p.phase = int(std::lround((x - p.x) * GlyphCache::kSubpixelSteps));
+    if (p.phase == GlyphCache::kSubpixelSteps) {
+        p.x += 1;
+        p.phase = 0;
+    }
+    return p;
+}
+
+// mirrored: turned over about the middle of the glyph's advance (tw_display_list.h).
 void drawPlaced(Canvas& canvas, GlyphCache& cache, const Font* font, int glyph, float size, Point pen,
-                uint32_t argb) {
+                uint32_t argb, bool mirrored = false) {
     if (!font) {
-        drawMissing(canvas, size, pen, argb);
+        drawMissing(canvas, size, pen, argb); // the hollow box mirrors onto itself
         return;
     }
     const Transform& t = canvas.transform();
@@ -29,26 +46,36 @@ void drawPlaced(Canvas& canvas, GlyphCache& cache, const Font* font, int glyph, 
     float sizeX = size * t.sx, sizeY = size * t.sy;
     if (!(sizeX > 0 && sizeY > 0) || !std::isfinite(d.x) || !std::isfinite(d.y))
         return;
+    // The mirrored glyph is the outline reflected (x -> -x) with its pen at the box's right end.
+    const float originX = mirrored ? d.x + float(font->advance(glyph)) * font->scale(sizeX) : d.x;
     if (std::max(sizeX, sizeY) > kMaxCachedSize) {
         Contours contours;
-        font->outline(glyph, font->scale(sizeX), font->scale(sizeY), d, contours);
+        const float scaleX = font->scale(sizeX);
+        font->outline(glyph, mirrored ? -scaleX : scaleX, font->scale(sizeY), {originX, d.y}, contours);
         canvas.fillContours(contours, argb);
         return;
     }
-    // Pens snap to a quarter pixel across and to whole pixels down, which keeps baselines crisp.
-    float penX = std::floor(d.x);
-    int sub = int(std::lround((d.x - penX) * GlyphCache::kSubpixelSteps));
-    if (sub == GlyphCache::kSubpixelSteps) {
-        penX += 1;
-        sub = 0;
-    }
+    const SnappedPen p = snapPen(originX);
     float baseline = std::round(d.y);
-    if (std::fabs(penX) > 1e8f || std::fabs(baseline) > 1e8f)
+    if (std::fabs(p.x) > 1e8f || std::fabs(baseline) > 1e8f)
         return;
-    const GlyphBitmap& b = cache.get(*font, glyph, sizeX, sizeY, sub);
-    if (b.width > 0)
-        canvas.blendMask(int(penX) + b.left, int(baseline) + b.top, b.width, b.height, b.pixels.data(),
-                         b.width, argb);
+    if (!mirrored) {
+        const GlyphBitmap& b = cache.get(*font, glyph, sizeX, sizeY, p.phase);
+        if (b.width > 0)
+            canvas.blendMask(int(p.x) + b.left, int(baseline) + b.top, b.width, b.height, b.pixels.data(),
+                             b.width, argb);
+        return;
+    }
+    // The reflection of a glyph whose pen sits a phase past a pixel edge is the plain bitmap of
+    // the opposite phase, columns reversed: device column k holds bitmap column c (pen-relative) at
+    // k = x - c - 1 for phase 0 and k = x - c otherwise. So mirrored glyphs share the cache.
+    const int phase = (GlyphCache::kSubpixelSteps - p.phase) % GlyphCache::kSubpixelSteps;
+    const GlyphBitmap& b = cache.get(*font, glyph, sizeX, sizeY, phase);
+    if (b.width > 0) {
+        const int right = int(p.x) - b.left - (p.phase == 0 ? 1 : 0); // where column 0 lands
+        canvas.blendMask(right - (b.width - 1), int(baseline) + b.top, b.width, b.height, b.pixels.data(),
+                         b.width, argb, true);
+    }
 }
 
 } // namespace
@@ -77,7 +104,7 @@ void drawParagraph(Canvas& canvas, GlyphCache& cache, const Paragraph& paragraph
 }
 
 void drawGlyph(Canvas& canvas, GlyphCache& cache, const Font& font, uint32_t codepoint, float size, Point pen,
-               uint32_t argb) {
+               uint32_t argb, bool mirrored) {
     if (!canvas.drawable() || !(size > 0))
         return;
     const Font* f = &font;
@@ -86,7 +113,7 @@ void drawGlyph(Canvas& canvas, GlyphCache& cache, const Font& font, uint32_t cod
         f = font.fallback();
         glyph = f->glyphIndex(codepoint);
     }
-    drawPlaced(canvas, cache, glyph ? f : nullptr, glyph, size, pen, argb);
+    drawPlaced(canvas, cache, glyph ? f : nullptr, glyph, size, pen, argb, mirrored);
 }
 
 } // namespace tw::render

@@ -13,7 +13,8 @@ namespace tw::render {
 
 void drawParagraph(Canvas& canvas, GlyphCache& cache, const Paragraph& paragraph, Point origin,
                    uint32_t argb);
+// mirrored: turned over left to right about the middle of the glyph's advance.
 void drawGlyph(Canvas& canvas, GlyphCache& cache, const Font& font, uint32_t codepoint, float size, Point pen,
-               uint32_t argb);
+               uint32_t argb, bool mirrored = false);
 
 } // namespace tw::render

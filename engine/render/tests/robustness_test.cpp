@@ -55,9 +55,20 @@ TEST_F(RobustnessTest, MalformedListsAreRefusedWholeAndTheOldFrameStays) {
         {"unknown cap", list({0x0008'0020, 0, 0, f(5), f(5), f(1), 7, 0xFF000000}), "unknown cap"},
         {"negative scale", list({0x0003'0005, f(-1), f(1)}), "negative"},
         {"restore without save", list({0x0001'0002}), "restore without a save"},
-        {"absurd glyph size", list({0x0007'0031, 0, 0, f(1e9f), 0xFF000000, 1, 'a'}), "out of range"},
+        {"absurd glyph size", list({0x0008'0031, 0, 0, f(1e9f), 0xFF000000, 1, 'a', 0}), "out of range"},
+        {"unknown glyph flag", list({0x0008'0031, 0, 0, f(12), 0xFF000000, 1, 'a', 0x2}), "unknown flags 2"},
+        {"glyph without flags in version 2", list({0x0007'0031, 0, 0, f(12), 0xFF000000, 1, 'a'}),
+         "draw_glyph has 7 words, expected 8"},
+        {"bad version 0", {'T', 'W', 'D', 'L', 0, 0, 0, 0}, "version 0"},
+        {"version 3", {'T', 'W', 'D', 'L', 3, 0, 0, 0}, "version 3"},
     };
     {
+        // Version 1 has no glyph flags: a glyph with them is malformed there.
+        auto v1 = header();
+        for (uint32_t w : {0x0008'0031u, 0u, 0u, f(12), 0xFF000000u, 1u, uint32_t('a'), 0u})
+            for (int i = 0; i < 4; ++i)
+                v1.push_back(uint8_t(w >> (8 * i)));
+        cases.push_back({"glyph flags in version 1", v1, "draw_glyph has 8 words, expected 7"});
         auto odd = header();
         odd.push_back(0);
         cases.push_back({"size not a multiple of 4", odd, "multiple of 4"});

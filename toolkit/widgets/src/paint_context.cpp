@@ -40,8 +40,10 @@ void PaintContext::drawParagraph(Offset topLeft, uint64_t paragraphId, Color col
     list_.drawParagraph(f(topLeft.dx), f(topLeft.dy), paragraphId, color);
 }
 
-void PaintContext::drawGlyph(Offset pen, double size, uint32_t fontId, uint32_t codepoint, Color color) {
-    list_.drawGlyph(f(pen.dx), f(pen.dy), f(size), fontId, codepoint, color);
+void PaintContext::drawGlyph(Offset pen, double size, uint32_t fontId, uint32_t codepoint, Color color,
+                             bool mirrored) {
+    list_.drawGlyph(f(pen.dx), f(pen.dy), f(size), fontId, codepoint, color,
+                    mirrored ? TW_DL_GLYPH_MIRRORED : 0u);
 }
 
 void PaintContext::pushClipRect(const Rect& r) {

@@ -182,12 +182,11 @@ void RenderIcon::paint(PaintContext& context, Offset offset) const {
     tw_font_metrics m{};
     m.struct_size = sizeof m;
     api->font_get_metrics(font, static_cast<float>(iconSize), &m);
-    // The glyph's em box, centred in the box.
+    // The glyph's em box, centred in the box. Icon glyphs advance by one em, so the engine's mirror
+    // about the advance is a mirror about the middle of this box.
     const double top = offset.dy + (size_.height - (m.ascent + m.descent)) / 2;
     const double left = offset.dx + (size_.width - iconSize) / 2;
-    // FIXME: the display list has no mirroring transform (its scale is positive only), so a mirrored
-    // icon is drawn as it is.
-    context.drawGlyph({left, top + m.ascent}, iconSize, font, icon.codepoint, color);
+    context.drawGlyph({left, top + m.ascent}, iconSize, font, icon.codepoint, color, mirrored);
 }
 
 std::unique_ptr<RenderBox> Icon::createRenderObject(BuildContext& context) const {

@@ -4,7 +4,9 @@
 #include "tw/ui/gestures.h"
 #include "tw/ui/text.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace tw::ui;
 using tw::testing::WidgetTester;
@@ -115,6 +117,37 @@ TEST(Layout, DecorationsClipsAndOpacityReachThePixels) {
     EXPECT_NEAR(int(v.pixelAt(40, 140) & 0xFF), 128, 2) << "black at half opacity over white";
     EXPECT_EQ(v.pixelAt(102, 102), 0xFFFFFFFFu) << "clipped by the rounded corner";
     EXPECT_EQ(v.pixelAt(170, 102), 0xFF1E88E5u) << "the square corner is not clipped";
+}
+
+TEST(Layout, AnIconMirrorsInRightToLeftTextOnlyWhenItsDataAsks) {
+    // An icon box 30 wide at x 5 (its middle on a whole logical pixel), at 1x and 2x.
+    for (double ratio : {1.0, 2.0}) {
+        WidgetTester tester(40, 40, ratio);
+        const int left = int(5 * ratio), size = int(30 * ratio);
+        auto pixels = [&](bool marked, TextDirection direction) {
+            tester.pumpWidget(Directionality(
+                direction,
+                Align({.alignment = Alignment::topLeft(),
+                       .child = Padding({EdgeInsets::only(5, 5, 0, 0),
+                                         Icon({0xF572, marked}, {.size = 30, .color = 0xFF000000})})})));
+            std::vector<uint32_t> out;
+            for (int y = left; y < left + size; ++y)
+                for (int x = left; x < left + size; ++x)
+                    out.push_back(tester.view().pixelAt(x, y));
+            return out;
+        };
+        auto turned = [&](std::vector<uint32_t> p) {
+            for (size_t row = 0; row < p.size(); row += size_t(size))
+                std::reverse(p.begin() + ptrdiff_t(row), p.begin() + ptrdiff_t(row) + size);
+            return p;
+        };
+        const std::vector<uint32_t> plain = pixels(false, TextDirection::ltr);
+        ASSERT_NE(turned(plain), plain) << "arrow_back is not symmetric";
+        EXPECT_EQ(pixels(true, TextDirection::ltr), plain) << ratio << "x: marked, left to right";
+        EXPECT_EQ(pixels(false, TextDirection::rtl), plain) << ratio << "x: unmarked, right to left";
+        EXPECT_EQ(pixels(true, TextDirection::rtl), turned(plain)) << ratio << "x: marked, right to left";
+        EXPECT_EQ(pixels(true, TextDirection::ltr), plain) << ratio << "x: back to left to right";
+    }
 }
 
 TEST(Input, ATapReachesTheInnermostDetectorOnlyAndOnlyWhenReleasedInside) {

@@ -62,8 +62,10 @@ public:
         command(TW_DL_DRAW_PARAGRAPH,
                 {f(x), f(y), argb, uint32_t(paragraphId & 0xFFFFFFFFu), uint32_t(paragraphId >> 32)});
     }
-    void drawGlyph(float x, float baseline, float size, uint32_t fontId, uint32_t codepoint, uint32_t argb) {
-        command(TW_DL_DRAW_GLYPH, {f(x), f(baseline), f(size), argb, fontId, codepoint});
+    // glyphFlags: TW_DL_GLYPH_* bits (TW_DL_GLYPH_MIRRORED).
+    void drawGlyph(float x, float baseline, float size, uint32_t fontId, uint32_t codepoint, uint32_t argb,
+                   uint32_t glyphFlags = 0) {
+        command(TW_DL_DRAW_GLYPH, {f(x), f(baseline), f(size), argb, fontId, codepoint, glyphFlags});
     }
 
     // Appends raw words, for tests of malformed lists.

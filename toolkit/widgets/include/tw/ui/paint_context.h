@@ -21,7 +21,9 @@ public:
     void strokeArc(Offset center, double radius, double start, double sweep, double width, bool roundCap,
                    Color color);
     void drawParagraph(Offset topLeft, uint64_t paragraphId, Color color);
-    void drawGlyph(Offset pen, double size, uint32_t fontId, uint32_t codepoint, Color color);
+    // mirrored: turned over left to right about the middle of the glyph's advance.
+    void drawGlyph(Offset pen, double size, uint32_t fontId, uint32_t codepoint, Color color,
+                   bool mirrored = false);
 
     // Clips and layers nest: each push is undone by one restore().
     void pushClipRect(const Rect& r);
