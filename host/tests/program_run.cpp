@@ -62,12 +62,12 @@ BOOL CALLBACK FindVisibleHostWindow(HWND window, LPARAM parameter) {
 
 } // namespace
 
-std::filesystem::path CopyTestBundle(const std::wstring& run_name) {
+std::filesystem::path CopyTestBundle(const std::wstring& run_name, const std::wstring& bundle_name) {
     const std::filesystem::path folder = TestProgramFolder();
     const std::filesystem::path run = folder / L"program_runs" / run_name;
     std::filesystem::remove_all(run);
     std::filesystem::create_directories(run.parent_path());
-    std::filesystem::copy(folder / L"program_bundle", run, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(folder / bundle_name, run, std::filesystem::copy_options::recursive);
     return run;
 }
 

@@ -14,8 +14,10 @@
 
 namespace tw::host::testing {
 
-// A fresh copy of the test bundle, in a folder named after the run, beside the test program.
-std::filesystem::path CopyTestBundle(const std::wstring& run_name);
+// A fresh copy of a bundle that lies beside the test program (by default the test bundle), in a
+// folder named after the run.
+std::filesystem::path CopyTestBundle(const std::wstring& run_name,
+                                     const std::wstring& bundle_name = L"program_bundle");
 
 // Reads a whole file; nothing when it does not exist.
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);

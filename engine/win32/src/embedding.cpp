@@ -138,6 +138,18 @@ LRESULT CALLBACK EngineHost::PumpProc(HWND hwnd, UINT message, WPARAM wparam, LP
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
+engine::UniqueFunction EngineHost::AfterFrameCall(void (*callback)(void*), void* userData) const {
+    return [live = afterFrameLive_, callback, userData] {
+        if (*live)
+            callback(userData);
+    };
+}
+
+void EngineHost::DropAfterFrameCallbacks() {
+    *afterFrameLive_ = false;
+    pendingAfterFrame_.clear();
+}
+
 void EngineHost::Drain() {
     // A task that runs a modal loop (a menu, a message box) lets the loop deliver more wakes; the
     // outer run picks their tasks up, so the inner ones do nothing.
@@ -239,6 +251,9 @@ void ViewController::Destroy() {
     if (destroying_)
         return;
     destroying_ = true;
+    // The engine may outlive this call by the rest of its current task run, frames included; the
+    // host's callbacks must not.
+    host_->DropAfterFrameCallbacks();
     if (host_->draining()) {
         if (view_ && view_->hwnd())
             ShowWindow(view_->hwnd(), SW_HIDE);

@@ -47,6 +47,12 @@ public:
 
     // Callbacks asked for before the view exists wait here.
     std::vector<engine::UniqueFunction>& pendingAfterFrame() { return pendingAfterFrame_; }
+    // An after-frame callback of the host, which runs only while the host still wants it: the
+    // host's object behind it may go as soon as DestroyViewController returns.
+    engine::UniqueFunction AfterFrameCall(void (*callback)(void*), void* userData) const;
+    // From now on no after-frame callback of the host runs, queued or not.
+    void DropAfterFrameCallbacks();
+    bool afterFrameDropped() const { return !*afterFrameLive_; }
 
 private:
     explicit EngineHost(Settings settings) : settings_(std::move(settings)) {}
@@ -60,6 +66,7 @@ private:
     bool draining_ = false;
     engine::UniqueFunction afterDrain_;
     std::vector<engine::UniqueFunction> pendingAfterFrame_;
+    std::shared_ptr<bool> afterFrameLive_ = std::make_shared<bool>(true);
 };
 
 // The engine's view and the compiled app that draws into it. Owns the engine.

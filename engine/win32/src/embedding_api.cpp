@@ -62,11 +62,9 @@ HWND GetViewWindow(TwView* view) {
 
 void NotifyAfterNextFrame(TwEngine* engine, void (*callback)(void* user_data), void* user_data) {
     EngineHost* host = EngineHost::From(engine);
-    if (!host || !callback)
+    if (!host || !callback || host->afterFrameDropped())
         return;
-    tw::engine::UniqueFunction call = [callback, user_data] {
-        callback(user_data);
-    };
+    tw::engine::UniqueFunction call = host->AfterFrameCall(callback, user_data);
     if (ViewController* controller = host->controller())
         controller->scheduler().notifyAfterNextFrame(std::move(call));
     else

@@ -221,4 +221,55 @@ TEST(Embedding, ThePluginMayDestroyTheWindowFromInsideTheEnginesTask) {
     EXPECT_EQ(host.controller(), nullptr);
 }
 
+TEST(Embedding, DestroyingTheViewControllerDropsTheHostsAfterFrameCallbacksAtOnce) {
+    TestHost host;
+    ASSERT_TRUE(host.ok());
+    // The first frame, and then past the frame pace, so that the next frame is due the moment it
+    // is asked for: it then runs in the same task run as the destroying handler.
+    bool first = false;
+    NotifyAfterNextFrame(
+        host.engine(), [](void* data) { *static_cast<bool*>(data) = true; }, &first);
+    RequestFrame(host.controller());
+    ASSERT_TRUE(host.pumpUntil([&] { return first; }));
+    const auto framed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(host.pumpUntil(
+        [&] { return std::chrono::steady_clock::now() - framed > std::chrono::milliseconds(50); }));
+
+    struct Probe {
+        TestHost* host;
+        bool destroyReturned = false;
+        int calls = 0;
+        int callsAfterDestroy = 0;
+    } probe{&host};
+    const auto onFrame = [](void* data) {
+        auto* p = static_cast<Probe*>(data);
+        ++p->calls;
+        if (p->destroyReturned)
+            ++p->callsAfterDestroy;
+    };
+    // Queued before the task and inside it, as a host's first-frame callback is.
+    NotifyAfterNextFrame(host.engine(), onFrame, &probe);
+    const char channel[] = "test/destroy-with-frame";
+    TwMessengerSetHandler(
+        GetEngineMessenger(host.engine()), channel, sizeof channel - 1,
+        [](void* data, const char*, size_t, TwReplyHandle* reply) {
+            auto* p = static_cast<Probe*>(data);
+            TwReplySend(reply, "{\"result\":null}", 15);
+            NotifyAfterNextFrame(
+                p->host->engine(), [](void* d) { ++static_cast<Probe*>(d)->calls; }, p);
+            RequestFrame(p->host->controller());
+            p->host->destroyWindow(); // DestroyViewController inside the engine's task
+            p->destroyReturned = true;
+        },
+        &probe, nullptr);
+    const TwEngineApi* api = nullptr;
+    ASSERT_TRUE(host.pumpUntil([&] { return (api = host.appApi()) != nullptr; }));
+    api->messenger_send(api->messenger, channel, sizeof channel - 1, "{}", 2, nullptr, nullptr, nullptr);
+    // The engine ends as the task run that destroyed it returns, with whatever that run still held.
+    ASSERT_TRUE(host.pumpUntil([&] { return probe.destroyReturned; }));
+    EXPECT_EQ(host.controller(), nullptr);
+    EXPECT_EQ(probe.calls, 0);
+    EXPECT_EQ(probe.callsAfterDestroy, 0);
+}
+
 } // namespace
