@@ -12,6 +12,8 @@ rm -f "$shot"
 
 coproc PROBE { wine "$probe" 2>&1; }
 exec {to_probe}>&"${PROBE[1]}"
+# bash unsets PROBE_PID once the coprocess has ended, so keep it for the final wait.
+probe_pid=$PROBE_PID
 
 read_line() { # prefix: reads the probe's lines until one starts with prefix
   local line
@@ -39,5 +41,5 @@ else
   echo "no balloon"; status=1
 fi
 exec {to_probe}>&-
-wait "$PROBE_PID" || status=1
+wait "$probe_pid" || status=1
 exit $status
