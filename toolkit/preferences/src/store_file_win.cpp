@@ -1,5 +1,6 @@
 #include "store_file.h"
 #include "tw/key_value_store.h"
+#include "tw/system_error_text.h"
 
 #include <atomic>
 #include <windows.h>
@@ -7,27 +8,9 @@
 namespace tw::store_file {
 namespace {
 
-std::string systemMessage(DWORD error) {
-    wchar_t* text = nullptr;
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                      FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string message;
-    if (length > 0) {
-        while (length > 0 &&
-               (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L'.'))
-            --length;
-        message = displayPath(std::filesystem::path(std::wstring(text, length)));
-    }
-    LocalFree(text);
-    if (message.empty())
-        message = "error " + std::to_string(error);
-    return message;
-}
-
 [[noreturn]] void fail(const std::filesystem::path& file, std::string_view step, DWORD error) {
     throw KeyValueStoreError("Cannot save " + displayPath(file) + ": " + std::string(step) + ": " +
-                             systemMessage(error));
+                             systemErrorText(error));
 }
 
 class Handle {
@@ -56,7 +39,7 @@ std::optional<std::string> read(const std::filesystem::path& file) {
         DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
             return std::nullopt;
-        throw KeyValueStoreError("Cannot read " + displayPath(file) + ": " + systemMessage(error));
+        throw KeyValueStoreError("Cannot read " + displayPath(file) + ": " + systemErrorText(error));
     }
     std::string content;
     char buffer[16384];
@@ -64,7 +47,7 @@ std::optional<std::string> read(const std::filesystem::path& file) {
         DWORD n = 0;
         if (!ReadFile(handle.get(), buffer, sizeof buffer, &n, nullptr))
             throw KeyValueStoreError("Cannot read " + displayPath(file) + ": " +
-                                     systemMessage(GetLastError()));
+                                     systemErrorText(GetLastError()));
         if (n == 0)
             return content;
         content.append(buffer, n);
@@ -128,7 +111,7 @@ std::optional<std::filesystem::path> moveAside(const std::filesystem::path& file
             return target;
         DWORD error = GetLastError();
         if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
-            why = systemMessage(error);
+            why = systemErrorText(error);
             return std::nullopt;
         }
     }

@@ -1,31 +1,10 @@
 #include "shared_library.h"
+#include "tw/system_error_text.h"
 #include "tw/toast/toast_client.h"
 
 #include <windows.h>
 
 namespace tw::toast {
-namespace {
-
-std::string systemMessage(DWORD error) {
-    wchar_t* text = nullptr;
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                      FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n'))
-        --length;
-    std::string message;
-    if (length > 0) {
-        int size =
-            WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-        message.resize(static_cast<size_t>(size));
-        WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), message.data(), size, nullptr,
-                            nullptr);
-    }
-    LocalFree(text);
-    return message.empty() ? "error " + std::to_string(error) : message;
-}
-
-} // namespace
 
 SharedLibrary::SharedLibrary(const std::string& name) : fileName_(name + ".dll") {
     std::wstring wide(static_cast<size_t>(MultiByteToWideChar(
@@ -40,7 +19,7 @@ SharedLibrary::SharedLibrary(const std::string& name) : fileName_(name + ".dll")
     if (!handle_)
         throw ToastError(ToastError::Kind::Unavailable,
                          "The toast service library " + fileName_ +
-                             " could not be loaded: " + systemMessage(GetLastError()));
+                             " could not be loaded: " + systemErrorText(GetLastError()));
 }
 
 SharedLibrary::~SharedLibrary() {
