@@ -9,6 +9,7 @@
 #include <atomic>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <thread>
@@ -229,16 +230,57 @@ TEST_F(NativeClientTest, AQueryOfAnUnpairedUserEndsInPermissionDenied) {
 }
 
 // Each fault, then a write after it: the list is the backend's and nothing is lost.
-enum class Fault { DownAtStart, BurstOfFailures, SlowAnswers, ConnectionLost };
+enum class Fault { DownAtStart, BurstOfFailures, SlowAnswers, ConnectionLost, RefusedAtStart };
 
-class NativeClientFaultTest : public NativeClientTest, public ::testing::WithParamInterface<Fault> {};
+class NativeClientFaultTest : public NativeClientTest, public ::testing::WithParamInterface<Fault> {
+protected:
+    // The listener's retries were spaced by a growing back-off: the n-th wait at least half of
+    // initial × 2^(n-1), capped at the maximum (the jitter draws between half and all of it).
+    static void expectBackoff(const std::vector<std::chrono::steady_clock::time_point>& attempts,
+                              const char* what) {
+        const native::ListenerTiming timing = testSettings({}).timing;
+        std::string gaps;
+        std::chrono::milliseconds wait = timing.backoffInitial;
+        for (std::size_t n = 1; n < attempts.size(); ++n, wait = std::min(2 * wait, timing.backoffMax)) {
+            const auto gap =
+                std::chrono::duration_cast<std::chrono::milliseconds>(attempts[n] - attempts[n - 1]);
+            const std::chrono::milliseconds least = wait / 2;
+            EXPECT_GE(gap, least) << what << " attempt " << n + 1;
+            gaps += (gaps.empty() ? "" : " ") + std::to_string(gap.count());
+        }
+        std::cout << what << ": " << attempts.size() << " refused attempts, waits between them (ms): " << gaps
+                  << "\n";
+    }
+};
 
 TEST_P(NativeClientFaultTest, RecoversWithTheBackendsResult) {
     writeEvent(phoneUser, 1);
     Recorder recorder;
     std::unique_ptr<native::QueryListener> listener;
     switch (GetParam()) {
+    case Fault::RefusedAtStart:
+        // A restart with the kept user while nothing listens on either emulator's address: every
+        // connection is refused. Authentication comes up first, then the document store.
+        app.reset();
+        authProxy.stopListening();
+        storeProxy.stopListening();
+        app = makeApp();
+        ASSERT_TRUE(app->auth().currentUid().has_value());
+        listener = listen(recorder, phoneUser);
+        // The kept user's first token is a renewal: refused, retried.
+        ASSERT_TRUE(waitFor([&] { return authProxy.refusedAttempts().size() >= 6; }));
+        EXPECT_TRUE(storeProxy.refusedAttempts().empty()); // nothing to ask it without a token
+        authProxy.startListening();
+        ASSERT_TRUE(waitFor([&] { return storeProxy.refusedAttempts().size() >= 6; }));
+        EXPECT_EQ(authProxy.requests("/token"), 1);
+        EXPECT_EQ(recorder.count(), 0u);
+        EXPECT_FALSE(listener->finished());
+        storeProxy.startListening();
+        expectBackoff(authProxy.refusedAttempts(), "authentication");
+        expectBackoff(storeProxy.refusedAttempts(), "document store");
+        break;
     case Fault::DownAtStart:
+        // Every connection accepted, then reset at once.
         storeProxy.setDown(true);
         listener = listen(recorder, phoneUser);
         ASSERT_TRUE(waitFor([&] { return storeProxy.paths().size() >= 4; }));
@@ -273,7 +315,7 @@ TEST_P(NativeClientFaultTest, RecoversWithTheBackendsResult) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, NativeClientFaultTest,
                          ::testing::Values(Fault::DownAtStart, Fault::BurstOfFailures, Fault::SlowAnswers,
-                                           Fault::ConnectionLost));
+                                           Fault::ConnectionLost, Fault::RefusedAtStart));
 
 TEST_F(NativeClientTest, ServesTheCacheFirstAndDropsADamagedOne) {
     writeEvent(phoneUser, 1);

@@ -1,7 +1,9 @@
 #include "tw/backend/testing/fault_proxy.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstring>
+#include <dlfcn.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
@@ -11,6 +13,42 @@
 namespace tw::backend::testing {
 
 namespace {
+
+using Attempts = std::vector<std::chrono::steady_clock::time_point>;
+
+// A refused connection reaches no program, so the attempts are noted on the caller's side: the
+// connect() below stands in front of the C library's for the whole test program, libcurl's calls
+// included, and notes those to the ports of proxies that do not listen at the moment.
+struct RefusalLog {
+    std::mutex mutex;
+    std::map<int, Attempts> byPort;
+};
+
+RefusalLog& refusalLog() {
+    static RefusalLog log;
+    return log;
+}
+
+void noteAttempt(const sockaddr* address, socklen_t length) {
+    if (address == nullptr || address->sa_family != AF_INET || length < sizeof(sockaddr_in))
+        return;
+    const int port = ntohs(reinterpret_cast<const sockaddr_in*>(address)->sin_port);
+    RefusalLog& log = refusalLog();
+    std::lock_guard lock(log.mutex);
+    if (auto watched = log.byPort.find(port); watched != log.byPort.end())
+        watched->second.push_back(std::chrono::steady_clock::now());
+}
+
+Attempts stopWatching(int port) {
+    RefusalLog& log = refusalLog();
+    std::lock_guard lock(log.mutex);
+    Attempts attempts;
+    if (auto watched = log.byPort.find(port); watched != log.byPort.end()) {
+        attempts = std::move(watched->second);
+        log.byPort.erase(watched);
+    }
+    return attempts;
+}
 
 void sendAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -72,29 +110,55 @@ bool answerComplete(const std::string& answer) {
 
 } // namespace
 
+} // namespace tw::backend::testing
+
+extern "C" int connect(int fd, const sockaddr* address, socklen_t length) {
+    using Connect = int (*)(int, const sockaddr*, socklen_t);
+    static const Connect next = reinterpret_cast<Connect>(dlsym(RTLD_NEXT, "connect"));
+    tw::backend::testing::noteAttempt(address, length);
+    return next(fd, address, length);
+}
+
+namespace tw::backend::testing {
+
 FaultProxy::FaultProxy(std::string upstream) {
     const std::size_t colon = upstream.rfind(':');
     upstreamHost_ = upstream.substr(0, colon);
     upstreamPort_ = std::stoi(upstream.substr(colon + 1));
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    int yes = 1;
-    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 64) != 0)
-        throw std::runtime_error("FaultProxy: cannot listen");
-    socklen_t size = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-    port_ = ntohs(address.sin_port);
-    acceptor_ = std::thread([this] { acceptLoop(); });
+    // Bound to a port named in bind() (not one the kernel picks in it), the socket keeps the port
+    // when it stops listening, and no outgoing connection is given it as its local port meanwhile.
+    for (int attempt = 0; listener_ < 0; ++attempt) {
+        const int picker = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ::bind(picker, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        getsockname(picker, reinterpret_cast<sockaddr*>(&address), &size);
+        ::close(picker);
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        int yes = 1;
+        setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        if (address.sin_port != 0 &&
+            ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            port_ = ntohs(address.sin_port);
+        } else {
+            // Taken between the two binds: another port.
+            ::close(listener_);
+            listener_ = -1;
+            if (attempt == 20)
+                throw std::runtime_error("FaultProxy: cannot bind");
+        }
+    }
+    startListening();
 }
 
 FaultProxy::~FaultProxy() {
     stopping_ = true;
+    stopWatching(port_);
     ::shutdown(listener_, SHUT_RDWR);
-    acceptor_.join();
+    if (acceptor_.joinable())
+        acceptor_.join();
     ::close(listener_);
     std::vector<std::thread> connections;
     {
@@ -103,6 +167,52 @@ FaultProxy::~FaultProxy() {
     }
     for (std::thread& connection : connections)
         connection.join();
+}
+
+void FaultProxy::stopListening() {
+    {
+        std::lock_guard lock(mutex_);
+        listening_ = false;
+    }
+    // Shut down, a listening socket drops its queue and returns to a bound one.
+    ::shutdown(listener_, SHUT_RDWR);
+    if (acceptor_.joinable())
+        acceptor_.join();
+    // The premise of every test that uses this: nothing answers on the port now.
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port_));
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    const bool refused =
+        ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno == ECONNREFUSED;
+    ::close(probe);
+    if (!refused)
+        throw std::runtime_error("FaultProxy: the port still answers after it stopped listening");
+    std::lock_guard lock(mutex_);
+    std::lock_guard logLock(refusalLog().mutex);
+    refusalLog().byPort[port_] = {};
+}
+
+void FaultProxy::startListening() {
+    if (::listen(listener_, 64) != 0)
+        throw std::runtime_error("FaultProxy: cannot listen");
+    {
+        std::lock_guard lock(mutex_);
+        refused_ = stopWatching(port_);
+        listening_ = true;
+    }
+    acceptor_ = std::thread([this] { acceptLoop(); });
+}
+
+std::vector<std::chrono::steady_clock::time_point> FaultProxy::refusedAttempts() const {
+    std::lock_guard lock(mutex_);
+    if (listening_)
+        return refused_;
+    RefusalLog& log = refusalLog();
+    std::lock_guard logLock(log.mutex);
+    auto watched = log.byPort.find(port_);
+    return watched == log.byPort.end() ? Attempts() : watched->second;
 }
 
 std::string FaultProxy::hostPort() const {
@@ -145,7 +255,8 @@ void FaultProxy::acceptLoop() {
     while (!stopping_) {
         const int client = ::accept(listener_, nullptr, nullptr);
         if (client < 0) {
-            if (stopping_)
+            std::lock_guard lock(mutex_);
+            if (stopping_ || !listening_)
                 return;
             continue;
         }

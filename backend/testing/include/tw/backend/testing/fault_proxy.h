@@ -15,7 +15,8 @@ namespace tw::backend::testing {
 // A loopback HTTP proxy in front of one emulator, for fault tests: it forwards each request (one
 // per connection, as the client makes them) and can, for the next requests, reset the connection
 // (the backend is down), answer an error status itself, hold the answer back, or cut it off halfway.
-// It counts the requests it saw by path (without the query).
+// It counts the requests it saw by path (without the query). It can also stop listening while it
+// keeps its port, so that connections are refused, as while an emulator is not running.
 class FaultProxy {
 public:
     // Listens on 127.0.0.1 at a free port and forwards to upstream "host:port".
@@ -25,7 +26,15 @@ public:
     // "127.0.0.1:port".
     std::string hostPort() const;
 
-    // While down, every connection is reset at once, as if nothing listened.
+    // From now on nothing listens on the port, which stays the proxy's: every connection is refused.
+    void stopListening();
+    // Listens on the same port again.
+    void startListening();
+    // When this process tried to connect to the port during the last time nothing listened on it
+    // (each attempt refused), so far.
+    std::vector<std::chrono::steady_clock::time_point> refusedAttempts() const;
+
+    // While down, every connection is accepted and reset at once.
     void setDown(bool down) { down_ = down; }
     // The next `count` requests get `status` with a document-store error body.
     void failNext(int count, int status = 503);
@@ -58,6 +67,8 @@ private:
     int cutCount_ = 0;
     std::vector<std::string> paths_;
     std::vector<std::thread> connections_;
+    bool listening_ = false;
+    std::vector<std::chrono::steady_clock::time_point> refused_;
     std::thread acceptor_;
 };
 
