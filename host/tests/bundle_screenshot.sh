@@ -13,12 +13,13 @@ TW_BUNDLE_SCREENSHOT=$(winepath -w "$shot") || { echo "winepath failed"; exit 1;
 export TW_BUNDLE_SCREENSHOT
 
 coproc TEST { wine "$test_program" 2>&1; }
-# Bash unsets TEST_PID once the coprocess has ended, which it may have before the wait below.
+# Bash unsets TEST and TEST_PID once the coprocess has ended, which it may have before they are
+# read below: keep the pid and copies of both pipe ends.
 test_pid=$TEST_PID
-exec {to_test}>&"${TEST[1]}"
+exec {to_test}>&"${TEST[1]}" {from_test}<&"${TEST[0]}"
 
 shots=0
-while IFS= read -r -t 150 line <&"${TEST[0]}"; do
+while IFS= read -r -t 150 line <&"$from_test"; do
   line=${line%$'\r'}
   if [ "$line" = screenshot ]; then
     shots=$((shots + 1))
@@ -28,5 +29,5 @@ while IFS= read -r -t 150 line <&"${TEST[0]}"; do
   fi
 done
 echo "screenshots taken: $shots (the last: $shot)"
-exec {to_test}>&-
+exec {to_test}>&- {from_test}<&-
 wait "$test_pid"

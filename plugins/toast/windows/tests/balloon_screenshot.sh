@@ -11,13 +11,14 @@ mkdir -p "$(dirname "$shot")"
 rm -f "$shot"
 
 coproc PROBE { wine "$probe" 2>&1; }
-exec {to_probe}>&"${PROBE[1]}"
-# bash unsets PROBE_PID once the coprocess has ended, so keep it for the final wait.
+# Bash unsets PROBE and PROBE_PID once the coprocess has ended: keep the pid and copies of both
+# pipe ends.
 probe_pid=$PROBE_PID
+exec {to_probe}>&"${PROBE[1]}" {from_probe}<&"${PROBE[0]}"
 
 read_line() { # prefix: reads the probe's lines until one starts with prefix
   local line
-  while IFS= read -r -t 60 line <&"${PROBE[0]}"; do
+  while IFS= read -r -t 60 line <&"$from_probe"; do
     line=${line%$'\r'}
     echo "probe: $line"
     [[ $line == "$1"* ]] && { REPLY=$line; return 0; }
@@ -40,6 +41,6 @@ if read_line "balloon "; then
 else
   echo "no balloon"; status=1
 fi
-exec {to_probe}>&-
+exec {to_probe}>&- {from_probe}<&-
 wait "$probe_pid" || status=1
 exit $status
