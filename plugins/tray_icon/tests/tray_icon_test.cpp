@@ -1,11 +1,16 @@
 // The tray service's client against tray_icon_plugin.dll, in Wine's notification area.
 #include "tray_icon_plugin.h"
+#include "tw/channels/method_channel.h"
 #include "tw/channels/platform_error.h"
 #include "tw/plugins/plugin_test_fixture.h"
 #include "tw/tray_icon/tray_service.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -46,8 +51,31 @@ std::string WriteIcon() {
     return path;
 }
 
+// A top-level window of `thread` by class (visible ones only, or any). Only this process's own: the cases run
+// side by side, each with a tray window and menus of its own.
+HWND ThreadWindow(DWORD thread, const wchar_t* windowClass, bool visibleOnly) {
+    struct Search {
+        const wchar_t* windowClass;
+        bool visibleOnly;
+        HWND found = nullptr;
+    } search{windowClass, visibleOnly};
+    EnumThreadWindows(
+        thread,
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            auto* search = reinterpret_cast<Search*>(param);
+            wchar_t name[64] = {};
+            GetClassNameW(hwnd, name, ARRAYSIZE(name));
+            if (wcscmp(name, search->windowClass) != 0 || (search->visibleOnly && !IsWindowVisible(hwnd)))
+                return TRUE;
+            search->found = hwnd;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 HWND TrayWindow() {
-    return FindWindowExW(nullptr, nullptr, L"TW_TRAY_ICON_WINDOW", nullptr);
+    return ThreadWindow(GetCurrentThreadId(), L"TW_TRAY_ICON_WINDOW", false);
 }
 
 class TrayIconTest : public tw::plugins::testing::PluginTest {
@@ -88,6 +116,142 @@ TEST_F(TrayIconTest, IconTooltipMenuAndTheIconsButtonEvents) {
 
     EXPECT_THROW(await(tray.setIcon("no_such_icon.ico")), tw::PlatformError);
     await(tray.destroy());
+}
+
+// Chooses in the next pop-up menu of this thread, from a helper thread, with the keys a user
+// would press: the menu's modal loop holds the test's thread until the menu closes. `downs` presses
+// of Down, then Return; none: Escape. The menu window is looked for and its closing waited on within
+// a bound, and a menu that stays open is cancelled, so a failure cannot hang the test.
+class MenuDriver {
+public:
+    explicit MenuDriver(std::optional<int> downs)
+        : owner_(GetCurrentThreadId()), thread_([this, downs] { run(downs); }) {}
+    ~MenuDriver() { join(); }
+
+    // The helper has given up or the menu has closed after the keys.
+    bool over() const { return over_; }
+    // True once the menu was found and closed after the keys.
+    bool finish() {
+        join();
+        return done_;
+    }
+
+private:
+    void join() {
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    // A pop-up menu is a window of the class "#32768" on the thread that tracks it.
+    HWND findMenu() const { return ThreadWindow(owner_, L"#32768", true); }
+
+    bool waitFor(bool open, std::chrono::seconds bound = std::chrono::seconds(20)) const {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        while ((findMenu() != nullptr) != open) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    void press(HWND menu, WPARAM key) const { PostMessageW(menu, WM_KEYDOWN, key, 1); }
+
+    void run(std::optional<int> downs) {
+        drive(downs);
+        over_ = true;
+        // Wakes the test's pump, which sleeps until a message comes.
+        PostThreadMessageW(owner_, WM_NULL, 0, 0);
+    }
+
+    void drive(std::optional<int> downs) {
+        if (!waitFor(true))
+            return;
+        HWND menu = findMenu();
+        if (downs) {
+            for (int i = 0; i < *downs; ++i)
+                press(menu, VK_DOWN);
+            press(menu, VK_RETURN);
+        } else {
+            press(menu, VK_ESCAPE);
+        }
+        if (waitFor(false)) {
+            done_ = true;
+            return;
+        }
+        for (int tries = 0; tries < 20; ++tries) {
+            HWND stuck = findMenu();
+            if (!stuck)
+                return;
+            press(stuck, VK_ESCAPE);
+            PostMessageW(stuck, WM_CANCELMODE, 0, 0);
+            waitFor(false, std::chrono::seconds(1));
+        }
+    }
+
+    DWORD owner_;
+    std::atomic<bool> done_{false};
+    std::atomic<bool> over_{false};
+    std::thread thread_;
+};
+
+class TrayMenuTest : public TrayIconTest {
+protected:
+    void SetUp() override {
+        TrayIconTest::SetUp();
+        TrayService::instance().addListener(&recorder);
+    }
+
+    // Pops the plug-in's menu up and chooses in it; waits until `events` choices have arrived.
+    void choose(std::optional<int> downs, size_t events) {
+        MenuDriver driver(downs);
+        await(TrayService::instance().popUpContextMenu());
+        // The menu opens from the message loop, so pump until it has come and gone.
+        EXPECT_TRUE(host().pumpUntil([&] { return driver.over() && recorder.events.size() >= events; },
+                                     std::chrono::seconds(30)));
+        EXPECT_TRUE(driver.finish()) << "the menu did not open, or did not close";
+    }
+
+    // Sets the native side's menu past the client, as a menu the client does not know.
+    void setNativeMenu(int id) {
+        const nlohmann::json items = {{{"type", "normal"}, {"id", id}, {"label", "Fremd"}}};
+        await(tw::MethodChannel("tidewink/tray_icon").invoke("setContextMenu", {{"items", items}}));
+    }
+};
+
+TEST_F(TrayMenuTest, TheChosenEntryReachesTheHandlerByItsKey) {
+    await(TrayService::instance().setContextMenu(TrayMenu()));
+    choose(1, 1);
+    choose(2, 2); // past the separator
+    choose(std::nullopt, 2);
+    choose(1, 3);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"menu:open", "menu:quit", "menu:open"}));
+}
+
+TEST_F(TrayMenuTest, ANewMenuReplacesTheOldIds) {
+    TrayService& tray = TrayService::instance();
+    await(tray.setContextMenu(TrayMenu()));
+    await(tray.setContextMenu(Menu{{MenuItem::item("quit", "Beenden"), MenuItem::item("open", "Öffnen")}}));
+    EXPECT_EQ(tray.menu().items[0].id, 1);
+    choose(1, 1);
+    choose(2, 2);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"menu:quit", "menu:open"}));
+}
+
+TEST_F(TrayMenuTest, AnIdOutsideTheClientsMenuReachesNoEntry) {
+    TrayService& tray = TrayService::instance();
+    std::vector<std::string> expected;
+    // ctest runs each case in a process of its own: the client has set no menu yet.
+    if (tray.menu().items.empty()) {
+        setNativeMenu(1);
+        choose(1, 1);
+        expected.push_back("menu:none");
+    }
+    await(tray.setContextMenu(TrayMenu()));
+    setNativeMenu(7);
+    choose(1, expected.size() + 1);
+    expected.push_back("menu:none");
+    EXPECT_EQ(recorder.events, expected);
 }
 
 } // namespace
