@@ -11,18 +11,11 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <map>
+#include "tw/render/golden.h"
+
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
 
 namespace tw::host {
 namespace {
@@ -36,10 +29,10 @@ constexpr uint32_t kAppColour = 0x3949AB;
 struct Screenshot {
     int width = 0;
     int height = 0;
-    std::vector<unsigned char> rgb;
+    std::vector<uint8_t> rgba;
 
     uint32_t At(int x, int y) const {
-        const unsigned char* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+        const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
         return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
     }
 };
@@ -56,15 +49,11 @@ std::optional<Screenshot> TakeScreenshot() {
     if (!std::getline(std::cin, answer) || answer.rfind("taken", 0) != 0) {
         return std::nullopt;
     }
-    Screenshot shot;
-    int channels = 0;
-    unsigned char* pixels = stbi_load(path, &shot.width, &shot.height, &channels, 3);
-    if (pixels == nullptr) {
+    render::testing::PngImage image;
+    if (!render::testing::loadPng(path, image)) {
         return std::nullopt;
     }
-    shot.rgb.assign(pixels, pixels + static_cast<size_t>(shot.width) * shot.height * 3);
-    stbi_image_free(pixels);
-    return shot;
+    return Screenshot{image.width, image.height, std::move(image.rgba)};
 }
 
 // The client area on the screen, shrunk by a margin (the view's edge pixels are not what is asked).

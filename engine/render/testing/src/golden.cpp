@@ -18,14 +18,7 @@
 
 namespace tw::render::testing {
 
-namespace {
-
-struct Image {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-};
-
-bool load(const std::string& path, Image& out) {
+bool loadPng(const std::string& path, PngImage& out) {
     int channels = 0;
     stbi_uc* data = stbi_load(path.c_str(), &out.width, &out.height, &channels, 4);
     if (!data)
@@ -34,6 +27,8 @@ bool load(const std::string& path, Image& out) {
     stbi_image_free(data);
     return true;
 }
+
+namespace {
 
 bool copyFile(const std::string& from, const std::string& to) {
     FILE* in = std::fopen(from.c_str(), "rb");
@@ -63,10 +58,10 @@ GoldenOutcome compareWithGolden(const std::string& actualPath, const std::string
             return {false, "cannot write " + goldenPath};
         return {true, ""};
     }
-    Image want, got;
-    if (!load(goldenPath, want))
+    PngImage want, got;
+    if (!loadPng(goldenPath, want))
         return {false, "no golden image " + goldenPath + " (TW_UPDATE_GOLDENS=1 writes it)"};
-    if (!load(actualPath, got))
+    if (!loadPng(actualPath, got))
         return {false, "cannot read " + actualPath};
     if (got.width != want.width || got.height != want.height)
         return {false, name + ": size differs from " + goldenPath + "; see " + actualPath};

@@ -2,9 +2,20 @@
 
 // Golden images for tests: a rendered PNG compared with the one kept in the repository.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tw::render::testing {
+
+// A PNG read back as 8-bit RGBA rows, top to bottom.
+struct PngImage {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+// Reads the PNG at `path`; false when it cannot be read.
+bool loadPng(const std::string& path, PngImage& out);
 
 struct GoldenOutcome {
     bool rewritten = false; // TW_UPDATE_GOLDENS=1: the actual image became the golden one
